@@ -1,0 +1,14 @@
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+option(RPSLS_BUILD_FUZZERS "Build the libFuzzer target (needs clang)" OFF)
+option(RPSLS_STATIC_RUNTIME "Link the C++ runtime into the executable" OFF)
+
+# Warnings for the project's own targets; presets for developers turn them into errors through
+# CMAKE_COMPILE_WARNING_AS_ERROR.
+function(rpsls_add_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wconversion
+                                             -Wsign-conversion -Wshadow)
+endfunction()
