@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/series.hpp"
+
+namespace rpsls {
+namespace {
+
+// A transcript file holds one scripted run:
+//   computer: the computer's gestures in the order they are drawn, blank-separated
+//   input: everything typed, on one line, with \n for a line end
+//   output:
+//   the exact output, up to the end of the file, with \e for the escape character
+struct Transcript {
+    std::vector<Choice> computer;
+    std::string input;
+    std::string output;
+};
+
+std::string unescape(const std::string& text) {
+    std::string bytes;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '\\' && at + 1 < text.size()) {
+            const char code = text[++at];
+            bytes += code == 'e' ? '\x1b' : code == 'n' ? '\n' : code;
+        } else {
+            bytes += text[at];
+        }
+    }
+    return bytes;
+}
+
+Transcript loadTranscript(const std::string& name) {
+    std::ifstream file(std::filesystem::path(RPSLS_TRANSCRIPTS_DIR) / (name + ".txt"),
+                       std::ios::binary);
+    EXPECT_TRUE(file) << "cannot open transcript " << name;
+    Transcript transcript;
+    std::string line;
+    while (std::getline(file, line) && line != "output:") {
+        if (line.starts_with("computer:")) {
+            std::istringstream gestures(line.substr(9));
+            for (Choice gesture = 0; gestures >> gesture;) {
+                transcript.computer.push_back(gesture);
+            }
+        } else if (line.starts_with("input:")) {
+            transcript.input = unescape(line.substr(line.size() > 6 && line[6] == ' ' ? 7 : 6));
+        }
+    }
+    transcript.output = unescape({std::istreambuf_iterator<char>(file), {}});
+    return transcript;
+}
+
+struct Played {
+    std::string output;
+    std::size_t gesturesDrawn;
+};
+
+Played play(const std::string& input, const std::vector<Choice>& computer) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    std::size_t drawn = 0;
+    playSeries(in, out, [&] {
+        if (drawn == computer.size()) {
+            ADD_FAILURE() << "the loop drew more computer gestures than were scripted";
+            return Rock;
+        }
+        return computer[drawn++];
+    });
+    return {out.str(), drawn};
+}
+
+class SeriesTranscript : public testing::TestWithParam<const char*> {};
+
+TEST_P(SeriesTranscript, WritesExactlyTheRecordedBytes) {
+    const Transcript transcript = loadTranscript(GetParam());
+    const Played played = play(transcript.input, transcript.computer);
+    EXPECT_EQ(played.output, transcript.output);
+    EXPECT_EQ(played.gesturesDrawn, transcript.computer.size())
+        << "one computer gesture is drawn per played round";
+}
+
+INSTANTIATE_TEST_SUITE_P(Transcripts, SeriesTranscript,
+                         testing::Values("won", "lost", "declined", "target_one", "target_zero_tie",
+                                         "target_negative", "rejected_choices",
+                                         "answers_on_one_line", "end_at_target", "end_at_choice",
+                                         "end_at_play_again", "target_not_a_number",
+                                         "choice_not_a_number", "play_again_words",
+                                         "overflow_at_end"));
+
+}  // namespace
+}  // namespace rpsls
