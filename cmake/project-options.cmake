@@ -12,3 +12,13 @@ function(rpsls_add_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wconversion
                                              -Wsign-conversion -Wshadow)
 endfunction()
+
+# MinGW executables take the C and C++ runtimes in, so that they run without DLLs beside them;
+# elsewhere RPSLS_STATIC_RUNTIME does the same for the C++ runtime.
+function(rpsls_link_runtime_statically target)
+    if(MINGW)
+        target_link_options(${target} PRIVATE -static)
+    elseif(RPSLS_STATIC_RUNTIME)
+        target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+    endif()
+endfunction()
