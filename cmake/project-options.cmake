@@ -4,7 +4,7 @@ set(CMAKE_CXX_EXTENSIONS OFF)
 set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 
 option(RPSLS_BUILD_FUZZERS "Build the libFuzzer target (needs clang)" OFF)
-option(RPSLS_STATIC_RUNTIME "Link the C++ runtime into the executable" OFF)
+option(RPSLS_STATIC_RUNTIME "Link the C and C++ runtimes into the executables" OFF)
 
 # Warnings for the project's own targets; presets for developers turn them into errors through
 # CMAKE_COMPILE_WARNING_AS_ERROR.
@@ -13,12 +13,10 @@ function(rpsls_add_warnings target)
                                              -Wsign-conversion -Wshadow)
 endfunction()
 
-# MinGW executables take the C and C++ runtimes in, so that they run without DLLs beside them;
-# elsewhere RPSLS_STATIC_RUNTIME does the same for the C++ runtime.
+# Executables that take the C and C++ runtimes in run with no runtime library beside them and
+# start without the dynamic loader's work. MinGW builds always do; elsewhere RPSLS_STATIC_RUNTIME.
 function(rpsls_link_runtime_statically target)
-    if(MINGW)
+    if(MINGW OR RPSLS_STATIC_RUNTIME)
         target_link_options(${target} PRIVATE -static)
-    elseif(RPSLS_STATIC_RUNTIME)
-        target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
     endif()
 endfunction()
