@@ -107,7 +107,11 @@ def instructions(program, input_path):
 
 
 def per_round(measure, program, small, large, rounds):
-    first, second = measure(program, small), measure(program, large)
+    """The cost of one round from two runs of different lengths; None where the tool failed."""
+    try:
+        first, second = measure(program, small), measure(program, large)
+    except subprocess.CalledProcessError:
+        return None
     if first is None or second is None:
         return None
     return (second - first) / rounds
