@@ -175,8 +175,16 @@ def check_only_messages(output):
         raise Failure("the output does not end with the final score: %r" % output[-120:])
 
 
+def start(command, crlf, target):
+    """Starts the game and answers the target prompt once it is on the pipe."""
+    game = Game(command, crlf)
+    game.expect(WELCOME + TARGET_PROMPT)
+    game.answer("%d\n" % target)
+    return game
+
+
 def play_round(game, round_number, choice, tallies):
-    """Plays one round with a valid choice and checks every line; True if the series is over."""
+    """Plays one round with a valid choice, checking every line against the computer's gesture."""
     game.expect(header(round_number) + MENU + CHOICE_PROMPT)
     game.answer("%d\n" % choice)
     game.expect(user_chose(choice))
@@ -190,15 +198,12 @@ def play_round(game, round_number, choice, tallies):
         game.expect(COMPUTER_ROUND)
         tallies[1] += 1
     game.expect(score(*tallies))
-    return computer
 
 
 def case_interactive(command, crlf):
     """A whole series of 3 wins, every prompt on the pipe before its answer is written."""
     picks = random.Random(7)
-    game = Game(command, crlf)
-    game.expect(WELCOME + TARGET_PROMPT)
-    game.answer("3\n")
+    game = start(command, crlf, 3)
     tallies = [0, 0]
     round_number = 0
     for _ in range(200):
@@ -221,9 +226,7 @@ def case_interactive(command, crlf):
 
 
 def case_declined(command, crlf):
-    game = Game(command, crlf)
-    game.expect(WELCOME + TARGET_PROMPT)
-    game.answer("5\n")
+    game = start(command, crlf, 5)
     tallies = [0, 0]
     play_round(game, 1, 2, tallies)
     game.expect(PLAY_AGAIN_PROMPT)
@@ -240,9 +243,7 @@ def case_end_of_input(command, crlf):
     at_choice = run(command, crlf, b"3\n")
     if at_choice != WELCOME + TARGET_PROMPT + header(1) + MENU + CHOICE_PROMPT + final_score(0, 0):
         raise Failure("at the choice prompt: %r" % at_choice)
-    game = Game(command, crlf)
-    game.expect(WELCOME + TARGET_PROMPT)
-    game.answer("3\n")
+    game = start(command, crlf, 3)
     tallies = [0, 0]
     play_round(game, 1, 4, tallies)
     game.expect(PLAY_AGAIN_PROMPT)
