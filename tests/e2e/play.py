@@ -14,6 +14,7 @@ import re
 import select
 import subprocess
 import sys
+import tempfile
 import time
 
 ESC = "\x1b"
@@ -273,12 +274,28 @@ def case_random_bytes(command, crlf):
 
 
 def case_broken_stdout(command, crlf):
-    """A refused write changes nothing: the game reads all its answers and exits 0."""
-    answers = b"2\n" + b"1\ny\n" * 50 + b"2\ny\n" * 50
-    with open(os.devnull if os.name == "nt" else "/dev/full", "wb") as full:
-        subprocess.run(command, input=answers, stdout=full, timeout=RUN_TIMEOUT, check=True)
-    subprocess.run(command, input=answers, stdout=subprocess.DEVNULL, timeout=RUN_TIMEOUT,
-                   check=True, preexec_fn=lambda: os.close(1))
+    """A refused write changes nothing: the game plays through all its answers and exits 0.
+
+    The answers come from a file whose read position the game shares with this script, so once
+    the game has ended the position shows how far it read.
+    """
+    rounds = 20_000
+    answers = b"2000000000\n" + b"1\ny\n" * rounds + b"2\nn"
+    with tempfile.TemporaryFile() as source:
+        source.write(answers)
+        for name, stdout, close_stdout in (("on /dev/full", "/dev/full", False),
+                                           ("closed", os.devnull, True)):
+            source.seek(0)
+            with open(stdout, "wb") as sink:
+                status = subprocess.run(
+                    command, stdin=source, stdout=sink, stderr=subprocess.DEVNULL,
+                    timeout=RUN_TIMEOUT, preexec_fn=(lambda: os.close(1)) if close_stdout else None
+                ).returncode
+            if status != 0:
+                raise Failure("with standard output %s: exit status %d" % (name, status))
+            if source.tell() != len(answers):
+                raise Failure("with standard output %s the game stopped reading at byte %d of %d"
+                              % (name, source.tell(), len(answers)))
 
 
 CASES = {name[len("case_"):]: function for name, function in globals().items()
