@@ -298,6 +298,24 @@ def case_broken_stdout(command, crlf):
                               % (name, source.tell(), len(answers)))
 
 
+def case_same_second(command, crlf):
+    """Two runs started within one second of the clock draw the same computer gestures."""
+    answers = b"1000\n" + b"1\ny\n" * 30 + b"1\nn\n"
+    for _ in range(10):
+        second = int(time.time())
+        runs = [subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                 stderr=subprocess.DEVNULL) for _ in range(2)]
+        outputs = [run.communicate(answers, timeout=RUN_TIMEOUT)[0] for run in runs]
+        if int(time.time()) != second:
+            continue
+        gestures = [COMPUTER_CHOSE.findall(output.replace(b"\r\n", b"\n").decode("latin-1"))
+                    for output in outputs]
+        if len(gestures[0]) != 31 or gestures[0] != gestures[1]:
+            raise Failure("gestures in one second differ: %r" % gestures)
+        return
+    raise Failure("could not start two runs within one second")
+
+
 CASES = {name[len("case_"):]: function for name, function in globals().items()
          if name.startswith("case_")}
 
