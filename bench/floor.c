@@ -74,7 +74,7 @@ static void emit(const char *text, size_t length) {
     }
 }
 
-#define EMIT(literal) emit(literal, sizeof literal - 1)
+#define EMIT(literal) emit((literal), sizeof(literal) - 1)
 
 struct line {
     char text[256];
