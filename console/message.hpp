@@ -97,9 +97,8 @@ consteval auto prompt(const char (&text)[SizeWithNul]) {
 
 // Writes a message whole, its values in their places, as one chain of insertions.
 template <std::size_t Size, std::size_t Slots, typename... Values>
-requires(sizeof...(Values) == Slots) void write(std::ostream& out,
-                                                const Message<Size, Slots>& message,
-                                                const Values&... values) {
+void write(std::ostream& out, const Message<Size, Slots>& message, const Values&... values) {
+    static_assert(sizeof...(Values) == Slots, "a message takes one value for each of its slots");
     std::size_t index = 0;
     ((out << message.piece(index++) << values), ...);
     out << message.piece(Slots);
