@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -76,7 +77,21 @@ Played play(const std::string& input, const std::vector<Choice>& computer) {
     return {out.str(), drawn};
 }
 
-class SeriesTranscript : public testing::TestWithParam<const char*> {};
+// Every file of the transcript folder, by name without its ending, in a stable order.
+std::vector<std::string> transcriptNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(RPSLS_TRANSCRIPTS_DIR)) {
+        if (entry.path().extension() == ".txt") {
+            names.push_back(entry.path().stem().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(SeriesTranscripts, AreFoundInTheirFolder) { EXPECT_FALSE(transcriptNames().empty()); }
+
+class SeriesTranscript : public testing::TestWithParam<std::string> {};
 
 TEST_P(SeriesTranscript, WritesExactlyTheRecordedBytes) {
     const Transcript transcript = loadTranscript(GetParam());
@@ -86,13 +101,10 @@ TEST_P(SeriesTranscript, WritesExactlyTheRecordedBytes) {
         << "one computer gesture is drawn per played round";
 }
 
-INSTANTIATE_TEST_SUITE_P(Transcripts, SeriesTranscript,
-                         testing::Values("won", "lost", "declined", "target_one", "target_zero_tie",
-                                         "target_negative", "rejected_choices",
-                                         "answers_on_one_line", "end_at_target", "end_at_choice",
-                                         "end_at_play_again", "target_not_a_number",
-                                         "choice_not_a_number", "play_again_words",
-                                         "overflow_at_end"));
+INSTANTIATE_TEST_SUITE_P(Transcripts, SeriesTranscript, testing::ValuesIn(transcriptNames()),
+                         [](const testing::TestParamInfo<std::string>& transcript) {
+                             return transcript.param;
+                         });
 
 }  // namespace
 }  // namespace rpsls
