@@ -1,7 +1,5 @@
-set(CMAKE_CXX_STANDARD 20)
-set(CMAKE_CXX_STANDARD_REQUIRED ON)
+# Targets ask for C++20 through target_compile_features; this keeps it ISO C++ (no GNU dialect).
 set(CMAKE_CXX_EXTENSIONS OFF)
-set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 
 option(RPSLS_BUILD_FUZZERS "Build the libFuzzer target (needs clang)" OFF)
 option(RPSLS_STATIC_RUNTIME "Link the C and C++ runtimes into the executables" OFF)
