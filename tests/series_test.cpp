@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/series.hpp"
@@ -38,6 +39,12 @@ std::string unescape(const std::string& text) {
     return bytes;
 }
 
+// The text after `key` on a header line, without the one blank that may follow the key.
+std::string afterKey(const std::string& line, std::string_view key) {
+    std::string value = line.substr(key.size());
+    return value.starts_with(' ') ? value.substr(1) : value;
+}
+
 Transcript loadTranscript(const std::string& name) {
     std::ifstream file(std::filesystem::path(RPSLS_TRANSCRIPTS_DIR) / (name + ".txt"),
                        std::ios::binary);
@@ -46,12 +53,12 @@ Transcript loadTranscript(const std::string& name) {
     std::string line;
     while (std::getline(file, line) && line != "output:") {
         if (line.starts_with("computer:")) {
-            std::istringstream gestures(line.substr(9));
+            std::istringstream gestures(afterKey(line, "computer:"));
             for (Choice gesture = 0; gestures >> gesture;) {
                 transcript.computer.push_back(gesture);
             }
         } else if (line.starts_with("input:")) {
-            transcript.input = unescape(line.substr(line.size() > 6 && line[6] == ' ' ? 7 : 6));
+            transcript.input = unescape(afterKey(line, "input:"));
         }
     }
     transcript.output = unescape({std::istreambuf_iterator<char>(file), {}});

@@ -254,8 +254,7 @@ def case_end_of_input(command, crlf):
 
 
 def case_closed_stdin(command, crlf):
-    output = run(command, crlf, stdin=subprocess.DEVNULL if os.name == "nt" else None,
-                 preexec_fn=lambda: os.close(0))
+    output = run(command, crlf, preexec_fn=lambda: os.close(0))
     if output != WELCOME + TARGET_PROMPT + final_score(0, 0):
         raise Failure("with standard input closed: %r" % output)
 
