@@ -1,36 +1,36 @@
+# What installs with the game: the executable, a README for players and, outside Windows, the
+# man page rpsls(6) and the changelog, compressed as Debian keeps them. A Debian package puts the
+# game where games go, in /usr/games.
+if(RPSLS_DEBIAN_PACKAGE)
+    set(CMAKE_INSTALL_BINDIR games CACHE PATH "Where the game is installed")
+endif()
 include(GNUInstallDirs)
+# Directories get the same modes whatever the umask of the one who packages.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                                GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 install(TARGETS rpsls RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 if(WIN32)
-    install(FILES README.md DESTINATION .)
-else()
-    install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-    # Man pages are installed compressed, as Debian's packages keep them.
-    set(rpsls_man_page "${PROJECT_BINARY_DIR}/rpsls.6.gz")
-    add_custom_command(
-        OUTPUT "${rpsls_man_page}"
-        COMMAND gzip -9 -n -c "${PROJECT_SOURCE_DIR}/doc/rpsls.6" > "${rpsls_man_page}"
-        DEPENDS "${PROJECT_SOURCE_DIR}/doc/rpsls.6"
-        VERBATIM)
-    add_custom_target(rpsls_man_page ALL DEPENDS "${rpsls_man_page}")
-    install(FILES "${rpsls_man_page}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+    install(FILES doc/README RENAME README.txt DESTINATION .)
+    return()
 endif()
 
-set(CPACK_PACKAGE_NAME rpsls)
-set(CPACK_PACKAGE_VENDOR "The rpsls developers")
-set(CPACK_PACKAGE_CONTACT "The rpsls developers <rpsls@example.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
-set(CPACK_STRIP_FILES ON)
-set(CPACK_SOURCE_IGNORE_FILES "/build/" "/\\\\.git/")
-if(WIN32)
-    set(CPACK_GENERATOR ZIP)
-    set(CPACK_SYSTEM_NAME windows-x86_64)
-else()
-    set(CPACK_GENERATOR TGZ DEB)
-    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-    set(CPACK_DEBIAN_PACKAGE_SECTION games)
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-endif()
-include(CPack)
+install(FILES doc/README DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# gzip -n leaves the name and time of the source out of the compressed file.
+function(rpsls_install_compressed source destination)
+    get_filename_component(name "${source}" NAME)
+    set(compressed "${PROJECT_BINARY_DIR}/${name}.gz")
+    add_custom_command(
+        OUTPUT "${compressed}"
+        COMMAND gzip -9 -n -c "${PROJECT_SOURCE_DIR}/${source}" > "${compressed}"
+        DEPENDS "${PROJECT_SOURCE_DIR}/${source}"
+        VERBATIM)
+    string(MAKE_C_IDENTIFIER "rpsls_compress_${name}" target)
+    add_custom_target(${target} ALL DEPENDS "${compressed}")
+    install(FILES "${compressed}" DESTINATION "${destination}")
+endfunction()
+
+rpsls_install_compressed(doc/rpsls.6 ${CMAKE_INSTALL_MANDIR}/man6)
+rpsls_install_compressed(doc/changelog ${CMAKE_INSTALL_DOCDIR})

@@ -1,33 +1,37 @@
 #include "gestures.hpp"
 
 #include <array>
-#include <string_view>
 
 namespace rpsls {
 namespace {
 
-struct Gesture {
-    std::string_view name;
-    std::array<Choice, 2> beats;
-};
-
-// Indexed by gesture number minus one.
-constexpr std::array<Gesture, 5> catalogue{{
-    {"Rock", {Scissors, Lizard}},
-    {"Paper", {Rock, Spock}},
-    {"Scissors", {Paper, Lizard}},
-    {"Lizard", {Paper, Spock}},
-    {"Spock", {Rock, Scissors}},
+// The two gestures that each gesture beats, indexed by gesture number minus one.
+constexpr std::array<std::array<Choice, 2>, 5> beatenBy{{
+    {Scissors, Lizard},
+    {Rock, Spock},
+    {Paper, Lizard},
+    {Paper, Spock},
+    {Rock, Scissors},
 }};
-
-constexpr const Gesture& gesture(Choice choice) noexcept {
-    return catalogue[static_cast<std::size_t>(choice - Rock)];
-}
 
 }  // namespace
 
+// Each name is a literal of its own, so every string is built from a copy of known length.
 std::string choiceName(Choice choice) {
-    return std::string{isGesture(choice) ? gesture(choice).name : "Invalid"};
+    switch (choice) {
+        case Rock:
+            return "Rock";
+        case Paper:
+            return "Paper";
+        case Scissors:
+            return "Scissors";
+        case Lizard:
+            return "Lizard";
+        case Spock:
+            return "Spock";
+        default:
+            return "Invalid";
+    }
 }
 
 RoundResult roundWinner(Choice user, Choice computer) noexcept {
@@ -35,7 +39,7 @@ RoundResult roundWinner(Choice user, Choice computer) noexcept {
         return RoundResult::Tie;
     }
     if (isGesture(user)) {
-        for (const Choice beaten : gesture(user).beats) {
+        for (const Choice beaten : beatenBy[static_cast<std::size_t>(user - Rock)]) {
             if (beaten == computer) {
                 return RoundResult::UserWins;
             }
