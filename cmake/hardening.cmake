@@ -12,7 +12,9 @@ check_pie_supported()
 set(rpsls_hardening_compile_options -fstack-protector-strong -Wformat -Werror=format-security
                                     $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
 if(MINGW)
-    set(rpsls_hardening_link_options -Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat)
+    # The stack protector at link time brings in libssp, which MinGW's C runtime needs for it.
+    set(rpsls_hardening_link_options -fstack-protector-strong -Wl,--dynamicbase
+                                     -Wl,--high-entropy-va -Wl,--nxcompat)
 else()
     list(APPEND rpsls_hardening_compile_options -fstack-clash-protection -fcf-protection)
     set(rpsls_hardening_link_options -Wl,-z,relro -Wl,-z,now)
@@ -39,5 +41,9 @@ function(rpsls_harden target)
         target_link_options(${target} PRIVATE ${rpsls_hardening_link_options})
     else()
         set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+        if(MINGW)
+            # Whatever links a protected library needs libssp too.
+            target_link_options(${target} INTERFACE -fstack-protector-strong)
+        endif()
     endif()
 endfunction()

@@ -3,9 +3,11 @@
 
 Usage: check_pe.py FILE.exe
 
-It must be PE32+ for x86-64 and the console subsystem; its resources must be exactly one
-application manifest (RT_MANIFEST, id 1) asking for level "asInvoker"; and it must import no
-C++, GCC or thread runtime DLL, so that it runs with nothing beside it.
+It must be PE32+ for x86-64 and the console subsystem, relocatable at a high-entropy random base
+(DYNAMIC_BASE and HIGH_ENTROPY_VA, with its base relocations) and marked for DEP (NX_COMPAT);
+its resources must be exactly one application manifest (RT_MANIFEST, id 1) asking for level
+"asInvoker" and declaring support up to Windows 10 and 11; and it must import no C++, GCC or
+thread runtime DLL, so that it runs with nothing beside it.
 """
 
 import struct
@@ -16,6 +18,9 @@ IMAGE_FILE_MACHINE_AMD64 = 0x8664
 PE32_PLUS = 0x20B
 IMAGE_SUBSYSTEM_WINDOWS_CUI = 3
 RT_MANIFEST = 24
+DLL_CHARACTERISTICS = {"HIGH_ENTROPY_VA": 0x20, "DYNAMIC_BASE": 0x40, "NX_COMPAT": 0x100}
+BASE_RELOCATION_DIRECTORY = 5
+WINDOWS_10_AND_11 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
 RUNTIME_DLLS = ("libstdc++", "libgcc", "libwinpthread")
 
 
@@ -31,7 +36,7 @@ class Image:
         self.machine, sections, _, _, _, optional_size, _ = struct.unpack_from("<HHIIIHH", data, coff)
         optional = coff + 20
         (self.magic,) = struct.unpack_from("<H", data, optional)
-        (self.subsystem,) = struct.unpack_from("<H", data, optional + 68)
+        self.subsystem, self.dll_characteristics = struct.unpack_from("<HH", data, optional + 68)
         (directories,) = struct.unpack_from("<I", data, optional + 108)
         self.directories = [struct.unpack_from("<II", data, optional + 112 + 8 * index)
                             for index in range(directories)]
@@ -97,6 +102,11 @@ def problems(image):
         yield "optional header magic %#x is not PE32+" % image.magic
     if image.subsystem != IMAGE_SUBSYSTEM_WINDOWS_CUI:
         yield "subsystem %d is not the console" % image.subsystem
+    for name, flag in DLL_CHARACTERISTICS.items():
+        if not image.dll_characteristics & flag:
+            yield "DllCharacteristics %#x lack %s" % (image.dll_characteristics, name)
+    if image.directory(BASE_RELOCATION_DIRECTORY)[1] == 0:
+        yield "no base relocations, so the image cannot move to a random base"
     resources = image.resources()
     if [(kind, name) for kind, name, _, _ in resources] != [(RT_MANIFEST, 1)]:
         yield "resources are %r, not one manifest with id 1" % [r[:3] for r in resources]
@@ -106,6 +116,10 @@ def problems(image):
                   if element.tag.endswith("requestedExecutionLevel")]
         if levels != ["asInvoker"]:
             yield "requested execution levels are %r" % levels
+        systems = [element.get("Id") for element in manifest.iter()
+                   if element.tag.endswith("supportedOS")]
+        if WINDOWS_10_AND_11 not in systems:
+            yield "the manifest does not declare Windows 10 and 11 among %r" % systems
     for dll in image.imported_dlls():
         if dll.lower().startswith(RUNTIME_DLLS):
             yield "imports the runtime DLL %s" % dll
@@ -118,8 +132,9 @@ def main():
     for problem in found:
         print("FAIL %s: %s" % (sys.argv[1], problem))
     if not found:
-        print("ok: PE32+ x86-64 console executable, one asInvoker manifest, imports %s"
-              % ", ".join(image.imported_dlls()))
+        print("ok: PE32+ x86-64 console executable, DllCharacteristics %#x, one asInvoker "
+              "manifest, imports %s" % (image.dll_characteristics,
+                                        ", ".join(image.imported_dlls())))
     return 1 if found else 0
 
 
