@@ -5,9 +5,10 @@ if(RPSLS_DEBIAN_PACKAGE)
     set(CMAKE_INSTALL_BINDIR games CACHE PATH "Where the game is installed")
 endif()
 include(GNUInstallDirs)
-# Directories get the same modes whatever the umask of the one who packages.
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
-                                                GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# Directories get the same modes whatever the umask of the one who installs or packages.
+set(rpsls_directory_permissions OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                WORLD_READ WORLD_EXECUTE)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${rpsls_directory_permissions})
 
 install(TARGETS rpsls RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 

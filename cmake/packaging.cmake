@@ -14,6 +14,7 @@ round and the running score in colour, until one side reaches the target
 or the player stops. It runs in any terminal that shows ANSI colours.")
 set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/doc/README")
 set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${rpsls_directory_permissions})
 set(CPACK_SOURCE_IGNORE_FILES "/build/" "/\\\\.git/")
 string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" rpsls_architecture)
 
