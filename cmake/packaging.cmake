@@ -15,6 +15,7 @@ or the player stops. It runs in any terminal that shows ANSI colours.")
 set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/doc/README")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${rpsls_directory_permissions})
+set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/cpack-staging.cmake")
 set(CPACK_SOURCE_IGNORE_FILES "/build/" "/\\\\.git/")
 string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" rpsls_architecture)
 
