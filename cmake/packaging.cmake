@@ -16,6 +16,7 @@ set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/doc/README")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${rpsls_directory_permissions})
 set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/cpack-staging.cmake")
+set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/cpack-deb-modes.cmake")
 set(CPACK_SOURCE_IGNORE_FILES "/build/" "/\\\\.git/")
 string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" rpsls_architecture)
 
@@ -33,11 +34,12 @@ else()
 endif()
 
 # Every time stamp in a package is RPSLS_SOURCE_DATE_EPOCH, unless cpack is run with
-# SOURCE_DATE_EPOCH set.
+# SOURCE_DATE_EPOCH set, and the local times that a .zip records are in UTC.
 set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_BINARY_DIR}/CPackTimeStamps.cmake")
 file(WRITE "${CPACK_PROJECT_CONFIG_FILE}"
      "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n"
      "    set(ENV{SOURCE_DATE_EPOCH} ${RPSLS_SOURCE_DATE_EPOCH})\n"
-     "endif()\n")
+     "endif()\n"
+     "set(ENV{TZ} UTC)\n")
 
 include(CPack)

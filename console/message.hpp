@@ -27,7 +27,7 @@ struct Message {
     [[nodiscard]] constexpr std::string_view piece(std::size_t index) const noexcept {
         const std::size_t from = index == 0 ? 0 : slotOffsets[index - 1];
         const std::size_t to = index == Slots ? Size : slotOffsets[index];
-        return text.view().substr(from, to - from);
+        return {text.chars.data() + from, to - from};
     }
 };
 

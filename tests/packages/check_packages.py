@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Makes the packages of a configured and built tree with CPack and checks what each holds.
 
-Usage: check_packages.py CPACK BUILD_DIR VERSION
+Usage: check_packages.py CPACK BUILD_DIR VERSION [--self-contained]
 
 - rpsls-VERSION-linux-x86_64.tar.gz: one top-level folder of that name with bin/rpsls (an ELF
-  executable that needs no dynamic loader), the player's README, the changelog and rpsls(6).
+  executable that needs no dynamic loader with --self-contained, which the build asks for when
+  it links the runtimes in), the player's README, the changelog and rpsls(6).
 - rpsls_VERSION_amd64.deb: section games, an extended description, /usr/games/rpsls linked
   against the system's libraries, the same documents in /usr/share; lintian reports nothing but
   the missing copyright file and hardening-check passes the game, where those tools are
@@ -87,13 +88,13 @@ def check_tree(read, members, executable, doc_dir, man_dir, self_contained):
     return game
 
 
-def check_tgz(path, version):
+def check_tgz(path, version, self_contained):
     root = "rpsls-%s-linux-x86_64" % version
     with tarfile.open(path) as archive:
         names = under_root(archive.getnames(), root)
         members = {path: archive.getmember(name) for path, name in names.items()}
         check_tree(lambda p: archive.extractfile(names[p]).read(), members, "bin/rpsls",
-                   "share/doc/rpsls", "share/man", self_contained=True)
+                   "share/doc/rpsls", "share/man", self_contained)
 
 
 def ar_members(data):
@@ -116,7 +117,7 @@ def run_tool(command):
     return result.returncode
 
 
-def check_deb(path, version):
+def check_deb(path, version, _):
     members = ar_members(path.read_bytes())
     if members.get("debian-binary") != b"2.0\n":
         raise Failure("no debian-binary 2.0 member")
@@ -152,7 +153,7 @@ def check_deb(path, version):
                 raise Failure("hardening-check failed")
 
 
-def check_zip(path, version):
+def check_zip(path, version, _):
     root = "rpsls-%s-windows-x86_64" % version
     with zipfile.ZipFile(path) as archive:
         names = under_root(archive.namelist(), root)
@@ -173,6 +174,7 @@ def expected_checks(version):
 
 def main():
     cpack, build_dir, version = sys.argv[1], Path(sys.argv[2]).resolve(), sys.argv[3]
+    self_contained = sys.argv[4:] == ["--self-contained"]
     checks = expected_checks(version)
     with tempfile.TemporaryDirectory() as output:
         subprocess.run([cpack, "--config", str(build_dir / "CPackConfig.cmake"), "-B", output],
@@ -185,7 +187,7 @@ def main():
             try:
                 if package.name not in checks:
                     raise Failure("unexpected package name; expected one of %s" % sorted(checks))
-                checks[package.name](package, version)
+                checks[package.name](package, version, self_contained)
             except (Failure, KeyError, StopIteration, tarfile.TarError,
                     zipfile.BadZipFile) as failure:
                 print("FAIL %s: %r" % (package.name, failure))
