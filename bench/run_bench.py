@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
-"""Measures rpsls as a whole process against the floor program, which writes the same bytes
-with one write(2) per flush and parses its input by hand.
+"""Measures rpsls as a whole process against two floor programs that write the same bytes:
+the iostream floor makes exactly the stream operations that the game must make and nothing
+else, and the C floor makes one write(2) per flush and parses its input by hand. All three
+are compiled and linked alike.
 
-Usage: run_bench.py GAME FLOOR [--rounds N] [--repeats K]
+Usage: run_bench.py GAME IOSTREAM_FLOOR C_FLOOR [--rounds N] [--repeats K]
 
-Prints the median wall time of N piped rounds for each and their ratio, write calls per played
-round, peak memory at 10 and at N rounds, start-up time, and user-space instructions per round.
-It times and counts; it asserts nothing.
+Prints, for each program, the median wall time of N piped rounds, start-up time (input at its
+end at once), write calls per played round, peak memory at 10 and at N rounds and user-space
+instructions per round, with the game's ratios to both floors; then the game's cost per byte
+of a long play-again word against that of a long refused line. The targets are set against
+the iostream floor, the limit that the game's required stream operations leave. It times and
+counts; it asserts nothing.
 """
 
 import argparse
@@ -18,25 +23,24 @@ import subprocess
 import tempfile
 import time
 
-TARGETS = {
-    "time": 1.10,
-    "startup": 1.10,
-    "writes": 12,
-    "memory_kib": 256,
-    "instructions": 3.0,
-}
+TARGETS = {"time": 1.10, "startup": 1.15, "writes": 12, "memory_kib": 256,
+           "instructions": 1.03}
+LONG_ANSWER_BYTES = 5_000_000
 
 
-def make_input(directory, rounds):
-    """A series that no one wins: a target beyond reach, N valid rounds, then "n"."""
-    path = os.path.join(directory, "rounds-%d.txt" % rounds)
-    if not os.path.exists(path):
-        answers = ["%d\n" % 2_000_000_000]
-        for index in range(rounds):
-            answers.append("%d\n%s\n" % (index % 5 + 1, "y" if index + 1 < rounds else "n"))
-        with open(path, "w", encoding="ascii") as file:
-            file.write("".join(answers))
+def write_input(directory, name, text):
+    path = os.path.join(directory, name)
+    with open(path, "w", encoding="ascii") as file:
+        file.write(text)
     return path
+
+
+def series_input(directory, rounds):
+    """A series that no one wins: a target beyond reach, N valid rounds, then "n"."""
+    answers = ["%d\n" % 2_000_000_000]
+    for index in range(rounds):
+        answers.append("%d\n%s\n" % (index % 5 + 1, "y" if index + 1 < rounds else "n"))
+    return write_input(directory, "rounds-%d.txt" % rounds, "".join(answers))
 
 
 def piped_seconds(program, input_path):
@@ -65,12 +69,13 @@ def start_seconds(program):
         return time.perf_counter() - started
 
 
-def alternate(measure, programs, repeats):
+def interleaved_medians(measure, programs, repeats):
+    """Runs the programs in turn, `repeats` times each, and gives each one's median."""
     samples = {program: [] for program in programs}
     for _ in range(repeats):
         for program in programs:
             samples[program].append(measure(program))
-    return [statistics.median(samples[program]) for program in programs]
+    return {program: statistics.median(samples[program]) for program in programs}
 
 
 def write_calls(program, input_path):
@@ -106,89 +111,134 @@ def instructions(program, input_path):
     return int(re.search(r"Collected : (\d+)", result.stderr).group(1))
 
 
-def per_round(measure, program, small, large, rounds):
-    """The cost of one round from two runs of different lengths; None where the tool failed."""
+def difference(measure, program, small, large, count):
+    """The cost of one unit from two runs that differ by `count` units; None where the tool
+    failed."""
     try:
         first, second = measure(program, small), measure(program, large)
     except subprocess.CalledProcessError:
         return None
     if first is None or second is None:
         return None
-    return (second - first) / rounds
+    return (second - first) / count
 
 
-def verdict(value, limit, lower_is_better=True):
+def same_output(programs, input_path):
+    """True when all programs, started within one clock second, write the same bytes."""
+    for _ in range(10):
+        second = int(time.time())
+        outputs = []
+        for program in programs:
+            with open(input_path, "rb") as answers:
+                outputs.append(subprocess.run([program], stdin=answers, stdout=subprocess.PIPE,
+                                              check=True).stdout)
+        if int(time.time()) == second:
+            return all(output == outputs[0] for output in outputs)
+    return None
+
+
+def ratio(value, floor):
+    return None if value is None or floor is None or floor == 0 else value / floor
+
+
+def show(value, unit="", digits=2):
+    return "n/a" if value is None else "%.*f%s" % (digits, value, unit)
+
+
+def verdict(value, limit):
     if value is None:
         return "n/a"
-    return "met" if (value <= limit if lower_is_better else value >= limit) else "MISSED"
+    return "met" if value <= limit else "MISSED"
+
+
+def print_table(header, rows):
+    widths = [max(len(str(row[i])) for row in rows + [header]) for i in range(len(header))]
+    for row in [header] + rows:
+        print("  ".join(str(cell).ljust(width) for cell, width in zip(row, widths)).rstrip())
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("game")
-    parser.add_argument("floor")
+    parser.add_argument("iostream_floor")
+    parser.add_argument("c_floor")
     parser.add_argument("--rounds", type=int, default=100_000)
     parser.add_argument("--repeats", type=int, default=5)
     arguments = parser.parse_args()
-    game, floor = os.path.abspath(arguments.game), os.path.abspath(arguments.floor)
+    game, iostream_floor, c_floor = (os.path.abspath(path) for path in
+                                     (arguments.game, arguments.iostream_floor, arguments.c_floor))
+    programs = [game, iostream_floor, c_floor]
     rounds = arguments.rounds
     counted = min(rounds, 10_000)  # strace and callgrind are slow; per round is what they show
+    long_answer = min(LONG_ANSWER_BYTES, 5_000 * rounds)
 
     with tempfile.TemporaryDirectory() as directory:
-        one = make_input(directory, 1)
-        ten = make_input(directory, 10)
-        many = make_input(directory, rounds)
-        counted_input = make_input(directory, 1 + counted)
+        one = series_input(directory, 1)
+        ten = series_input(directory, 10)
+        many = series_input(directory, rounds)
+        counted_input = series_input(directory, 1 + counted)
+        word = {length: write_input(directory, "word-%d.txt" % length,
+                                    "2000000000\n1\ny%s\n1\nn\n" % ("e" * length))
+                for length in (1, 1 + long_answer)}
+        line = {length: write_input(directory, "line-%d.txt" % length,
+                                    "%s\n2000000000\n1\nn\n" % ("x" * length))
+                for length in (1, 1 + long_answer)}
 
-        game_time, floor_time = alternate(lambda p: piped_seconds(p, many), [game, floor],
-                                          arguments.repeats)
-        game_start, floor_start = alternate(start_seconds, [game, floor],
-                                            max(20, 20 * arguments.repeats))
-        game_writes = per_round(write_calls, game, one, counted_input, counted)
-        floor_writes = per_round(write_calls, floor, one, counted_input, counted)
-        memory = {p: (peak_kib(p, ten), peak_kib(p, many)) for p in (game, floor)}
-        game_instructions = per_round(instructions, game, one, counted_input, counted)
-        floor_instructions = per_round(instructions, floor, one, counted_input, counted)
+        identical = same_output(programs, ten)
+        wall = interleaved_medians(lambda p: piped_seconds(p, many), programs, arguments.repeats)
+        start = interleaved_medians(start_seconds, programs, max(20, 20 * arguments.repeats))
+        writes = {p: difference(write_calls, p, one, counted_input, counted) for p in programs}
+        memory = {p: (peak_kib(p, ten), peak_kib(p, many)) for p in programs}
+        growth = {p: None if None in memory[p] else memory[p][1] - memory[p][0] for p in programs}
+        steps = {p: difference(instructions, p, one, counted_input, counted) for p in programs}
+        word_byte = difference(instructions, game, word[1], word[1 + long_answer], long_answer)
+        line_byte = difference(instructions, game, line[1], line[1 + long_answer], long_answer)
 
-    def ratio(a, b):
-        return None if a is None or b is None or b == 0 else a / b
-
-    print("rpsls against the floor: %d piped rounds, median of %d runs each\n"
+    print("rpsls against its floors: %d piped rounds, medians of %d interleaved runs each"
           % (rounds, arguments.repeats))
-    rows = []
-    time_ratio = ratio(game_time, floor_time)
-    rows.append(("wall time, %d rounds" % rounds, "%.3f s" % game_time, "%.3f s" % floor_time,
-                 "%.3fx" % time_ratio, "<= %.2fx" % TARGETS["time"],
-                 verdict(time_ratio, TARGETS["time"])))
-    start_ratio = ratio(game_start, floor_start)
-    rows.append(("start-up", "%.2f ms" % (game_start * 1e3), "%.2f ms" % (floor_start * 1e3),
-                 "%.3fx" % start_ratio, "<= %.2fx" % TARGETS["startup"],
-                 verdict(start_ratio, TARGETS["startup"])))
-    show = lambda value, unit="": "n/a" if value is None else "%.2f%s" % (value, unit)
-    rows.append(("write calls per round", show(game_writes), show(floor_writes), "",
-                 "= %d" % TARGETS["writes"],
-                 "n/a" if game_writes is None else
-                 ("met" if round(game_writes, 6) == TARGETS["writes"] else "MISSED")))
-    game_growth = None
-    if None not in memory[game]:
-        game_growth = memory[game][1] - memory[game][0]
-    for label, index in (("peak memory, 10 rounds", 0), ("peak memory, %d rounds" % rounds, 1)):
-        rows.append((label, show(memory[game][index], " KiB"), show(memory[floor][index], " KiB"),
-                     "", "", ""))
-    rows.append(("peak memory growth", show(game_growth, " KiB"),
-                 show(None if None in memory[floor] else memory[floor][1] - memory[floor][0],
-                      " KiB"), "", "<= %d KiB" % TARGETS["memory_kib"],
-                 verdict(game_growth, TARGETS["memory_kib"])))
-    instruction_ratio = ratio(game_instructions, floor_instructions)
-    rows.append(("instructions per round", show(game_instructions), show(floor_instructions),
-                 show(instruction_ratio, "x"), "<= %.1fx" % TARGETS["instructions"],
-                 verdict(instruction_ratio, TARGETS["instructions"])))
+    print("the three write the same bytes for the same input and second: %s\n"
+          % {True: "yes", False: "NO", None: "not checked (no run within one second)"}[identical])
 
-    header = ("measure", "rpsls", "floor", "ratio", "target", "")
-    widths = [max(len(str(row[i])) for row in rows + [header]) for i in range(len(header))]
-    for row in [header] + rows:
-        print("  ".join(str(cell).ljust(width) for cell, width in zip(row, widths)).rstrip())
+    header = ("measure", "rpsls", "iostream floor", "C floor", "vs iostream", "vs C", "target",
+              "")
+    rows = []
+
+    def add(label, values, text, target_text, limit, kind="ratio"):
+        compared = kind == "ratio"
+        against_iostream = ratio(values[game], values[iostream_floor]) if compared else None
+        against_c = ratio(values[game], values[c_floor]) if compared else None
+        checked = {"ratio": against_iostream, "value": values[game]}[kind]
+        rows.append((label, *(text(values[p]) for p in programs),
+                     show(against_iostream, "x", 3) if compared else "",
+                     show(against_c, "x", 2) if compared else "", target_text,
+                     "" if limit is None else verdict(checked, limit)))
+
+    add("wall time, %d rounds" % rounds, wall, lambda v: show(v, " s", 3),
+        "<= %.2fx" % TARGETS["time"], TARGETS["time"])
+    add("start-up", {p: start[p] * 1e3 for p in programs}, lambda v: show(v, " ms"),
+        "<= %.2fx" % TARGETS["startup"], TARGETS["startup"])
+    add("instructions per round", steps, lambda v: show(v, "", 0),
+        "<= %.2fx" % TARGETS["instructions"], TARGETS["instructions"])
+    add("write calls per round", writes, show, "= %d" % TARGETS["writes"], None)
+    rows[-1] = rows[-1][:-1] + ("n/a" if writes[game] is None else
+                                "met" if round(writes[game], 6) == TARGETS["writes"]
+                                else "MISSED",)
+    add("peak memory, 10 rounds", {p: memory[p][0] for p in programs},
+        lambda v: show(v, " KiB", 0), "", None, kind="value")
+    add("peak memory, %d rounds" % rounds, {p: memory[p][1] for p in programs},
+        lambda v: show(v, " KiB", 0), "", None, kind="value")
+    add("peak memory growth", growth, lambda v: show(v, " KiB", 0),
+        "<= %d KiB" % TARGETS["memory_kib"], TARGETS["memory_kib"], kind="value")
+    print_table(header, rows)
+
+    print("\nrpsls, instructions per byte of a %d-byte answer:" % long_answer)
+    print_table(("answer", "per byte", "target", ""), [
+        ("rest of a play-again word (\"yeee...\")", show(word_byte), "", ""),
+        ("rest of a refused target line (\"xxx...\")", show(line_byte), "", ""),
+        ("word against line", show(ratio(word_byte, line_byte), "x", 3), "<= 1.00x",
+         verdict(ratio(word_byte, line_byte), 1.0)),
+    ])
 
 
 if __name__ == "__main__":
