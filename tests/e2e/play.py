@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
 """End-to-end checks of the built game, run through pipes.
 
-Usage: play.py CASE [--crlf] -- COMMAND...
+Usage: play.py CASE [--crlf] [--generator glibc|msvcrt] -- COMMAND...
 
 COMMAND starts the game (for a Windows build, the emulator and the .exe). With --crlf every line
-feed the game writes is expected as CR LF, as a Windows text stream writes it.
+feed the game writes is expected as CR LF, as a Windows text stream writes it. --generator names
+the C library whose srand and rand the game draws with: glibc's natively, the Microsoft C
+runtime's on Windows.
 """
 
+import ctypes
+
 import argparse
+import functools
 import os
 import random
 import re
@@ -43,6 +48,10 @@ def header(round_number):
 
 def user_chose(choice):
     return ESC + "[34mYou chose: " + GESTURES[choice] + RESET + "\n"
+
+
+def computer_chose(choice):
+    return ESC + "[35mComputer chose: " + GESTURES[choice] + RESET + "\n"
 
 
 def score(user, computer):
@@ -184,20 +193,22 @@ def start(command, crlf, target):
     return game
 
 
+def round_result(choice, computer, tallies):
+    """The result line of a round, with the winner's tally raised."""
+    if choice == computer:
+        return TIE
+    winner = 0 if computer in BEATS[choice] else 1
+    tallies[winner] += 1
+    return (USER_ROUND, COMPUTER_ROUND)[winner]
+
+
 def play_round(game, round_number, choice, tallies):
     """Plays one round with a valid choice, checking every line against the computer's gesture."""
     game.expect(header(round_number) + MENU + CHOICE_PROMPT)
     game.answer("%d\n" % choice)
     game.expect(user_chose(choice))
     computer = game.expect_computer_choice()
-    if choice == computer:
-        game.expect(TIE)
-    elif computer in BEATS[choice]:
-        game.expect(USER_ROUND)
-        tallies[0] += 1
-    else:
-        game.expect(COMPUTER_ROUND)
-        tallies[1] += 1
+    game.expect(round_result(choice, computer, tallies))
     game.expect(score(*tallies))
 
 
@@ -315,6 +326,68 @@ def case_same_second(command, crlf):
     raise Failure("could not start two runs within one second")
 
 
+def glibc_gestures(seed, count):
+    """The gestures that rand() % 5 + 1 gives after srand(seed), from glibc itself."""
+    libc = ctypes.CDLL("libc.so.6")
+    libc.srand(ctypes.c_uint(seed))
+    return [libc.rand() % 5 + 1 for _ in range(count)]
+
+
+def msvcrt_gestures(seed, count):
+    """The same from the Microsoft C runtime's generator: a 32-bit linear congruential state,
+    of which rand() gives bits 16 to 30."""
+    state, gestures = seed, []
+    for _ in range(count):
+        state = (state * 214013 + 2531011) % 2**32
+        gestures.append(((state >> 16) & 0x7FFF) % 5 + 1)
+    return gestures
+
+
+GENERATORS = {"glibc": glibc_gestures, "msvcrt": msvcrt_gestures}
+
+
+def case_draws(command, crlf, generator):
+    """The computer's gestures are the platform's rand() % 5 + 1, seeded once with the clock's
+    second, one draw per played round and none for a refused answer. Only a run that starts and
+    ends within one second counts, so a seed one second off cannot pass."""
+    rounds = 240
+    answers = "2000000000\n"
+    for index in range(rounds):
+        answers += "0\n" if index % 7 == 3 else ""  # refused, so nothing is drawn
+        answers += "%d\n%s\n" % (index % 5 + 1, "y" if index + 1 < rounds else "n")
+    for _ in range(20):
+        second = int(time.time())
+        output = run(command, crlf, answers.encode("ascii"))
+        if int(time.time()) != second:
+            continue
+        drawn = [NAME_NUMBER[name] for name in COMPUTER_CHOSE.findall(output)]
+        expected = GENERATORS[generator](second % 2**32, rounds)
+        if drawn != expected:
+            first = next((at for at, pair in enumerate(zip(drawn, expected)) if pair[0] != pair[1]),
+                         min(len(drawn), len(expected)))
+            raise Failure("%d gestures drawn, %d expected; they part at round %d: %r against %r"
+                          % (len(drawn), len(expected), first + 1, drawn[first:first + 8],
+                             expected[first:first + 8]))
+        return
+    raise Failure("no run started and ended within one second")
+
+
+def case_ctrl_z(command, crlf):
+    """A Ctrl-Z byte ends the input, as the Windows C runtime's text mode reads it: the answers
+    behind it are never read, and the series ends with the final score."""
+    output = run(command, crlf, b"1000\n1\ny\n\x1a2\ny\n3\ny\n4\nn\n")
+    computer = [NAME_NUMBER[name] for name in COMPUTER_CHOSE.findall(output)]
+    if len(computer) != 1:
+        raise Failure("expected one played round before the Ctrl-Z: %r" % output)
+    tallies = [0, 0]
+    result = round_result(1, computer[0], tallies)
+    expected = (WELCOME + TARGET_PROMPT + header(1) + MENU + CHOICE_PROMPT + user_chose(1)
+                + computer_chose(computer[0]) + result + score(*tallies) + PLAY_AGAIN_PROMPT + header(2) + MENU + CHOICE_PROMPT
+                + final_score(*tallies))
+    if output != expected:
+        raise Failure("expected %r, got %r" % (expected, output))
+
+
 CASES = {name[len("case_"):]: function for name, function in globals().items()
          if name.startswith("case_")}
 
@@ -323,10 +396,14 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--crlf", action="store_true")
+    parser.add_argument("--generator", choices=sorted(GENERATORS), default="glibc")
     parser.add_argument("command", nargs="+")
     arguments = parser.parse_args()
+    case = CASES[arguments.case]
+    if arguments.case == "draws":
+        case = functools.partial(case, generator=arguments.generator)
     try:
-        CASES[arguments.case](arguments.command, arguments.crlf)
+        case(arguments.command, arguments.crlf)
     except (Failure, subprocess.SubprocessError) as failure:
         print("FAIL %s: %s" % (arguments.case, failure))
         return 1
