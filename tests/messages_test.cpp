@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -62,6 +63,13 @@ TEST(ColouredLine, RoundHeaderStartsWithALineFeedAfterTheColourAndWidensWithItsN
     EXPECT_EQ(writeOne(roundHeader, 1).bytes, "\x1b[36m\nRound 1\x1b[0m\n");
     EXPECT_EQ(writeOne(roundHeader, 10).bytes, "\x1b[36m\nRound 10\x1b[0m\n");
     EXPECT_EQ(writeOne(roundHeader, 2147483647).bytes, "\x1b[36m\nRound 2147483647\x1b[0m\n");
+}
+
+// The loop counts rounds in 64 bits: a long run of ties or refused answers goes on counting.
+TEST(ColouredLine, RoundHeaderShowsRoundsBeyondThirtyTwoBits) {
+    const std::int64_t pastThirtyTwoBits = std::int64_t{1} << 31;
+    EXPECT_EQ(writeOne(roundHeader, pastThirtyTwoBits).bytes,
+              "\x1b[36m\nRound 2147483648\x1b[0m\n");
 }
 
 TEST(ColouredLine, IndentsAnnouncementsInsideTheirColour) {
