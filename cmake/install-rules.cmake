@@ -1,9 +1,6 @@
 # What installs with the game: the executable, a README for players and, outside Windows, the
 # man page rpsls(6) and the changelog, compressed as Debian keeps them. A Debian package puts the
-# game where games go, in /usr/games.
-if(RPSLS_DEBIAN_PACKAGE)
-    set(CMAKE_INSTALL_BINDIR games CACHE PATH "Where the game is installed")
-endif()
+# game where games go, in /usr/games (see RPSLS_DEBIAN_PACKAGE).
 include(GNUInstallDirs)
 # Directories get the same modes whatever the umask of the one who installs or packages.
 set(rpsls_directory_permissions OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE

@@ -9,6 +9,10 @@ option(RPSLS_STATIC_RUNTIME "Link the C and C++ runtimes into the executables (s
 option(RPSLS_DEBIAN_PACKAGE
        "Build the Debian package: the game in /usr/games, linked against the system's libraries, compiled with dpkg-buildflags"
        OFF)
+# Set before anything includes GNUInstallDirs (GoogleTest does), and over any cached value.
+if(RPSLS_DEBIAN_PACKAGE)
+    set(CMAKE_INSTALL_BINDIR games)
+endif()
 
 # Warnings for the project's own targets; presets for developers turn them into errors through
 # CMAKE_COMPILE_WARNING_AS_ERROR.
