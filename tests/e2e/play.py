@@ -348,18 +348,29 @@ GENERATORS = {"glibc": glibc_gestures, "msvcrt": msvcrt_gestures}
 
 def case_draws(command, crlf, generator):
     """The computer's gestures are the platform's rand() % 5 + 1, seeded once with the clock's
-    second, one draw per played round and none for a refused answer. Only a run that starts and
-    ends within one second counts, so a seed one second off cannot pass."""
+    second, one draw per played round and none for a refused answer.
+
+    The game seeds before it writes its welcome line, so a run counts only if it started and
+    wrote that line within one second; otherwise it is run again. A seed one second off cannot
+    pass. Each run starts just after a second begins, to leave slow starts (Wine) a whole second.
+    """
     rounds = 240
     answers = "2000000000\n"
     for index in range(rounds):
         answers += "0\n" if index % 7 == 3 else ""  # refused, so nothing is drawn
         answers += "%d\n%s\n" % (index % 5 + 1, "y" if index + 1 < rounds else "n")
     for _ in range(20):
+        time.sleep(1.01 - time.time() % 1)
         second = int(time.time())
-        output = run(command, crlf, answers.encode("ascii"))
-        if int(time.time()) != second:
+        game = Game(command, crlf)
+        game.expect(WELCOME)
+        seeded_by = int(time.time())
+        rest, _ = game.process.communicate(answers.encode("ascii"), timeout=RUN_TIMEOUT)
+        if game.process.returncode != 0:
+            raise Failure("exit status %d" % game.process.returncode)
+        if seeded_by != second:
             continue
+        output = (game.pending + rest).replace(b"\r\n", b"\n").decode("latin-1")
         drawn = [NAME_NUMBER[name] for name in COMPUTER_CHOSE.findall(output)]
         expected = GENERATORS[generator](second % 2**32, rounds)
         if drawn != expected:
@@ -369,7 +380,7 @@ def case_draws(command, crlf, generator):
                           % (len(drawn), len(expected), first + 1, drawn[first:first + 8],
                              expected[first:first + 8]))
         return
-    raise Failure("no run started and ended within one second")
+    raise Failure("no run started and wrote its welcome line within one second")
 
 
 def case_ctrl_z(command, crlf):
