@@ -9,9 +9,8 @@ the C library whose srand and rand the game draws with: glibc's natively, the Mi
 runtime's on Windows.
 """
 
-import ctypes
-
 import argparse
+import ctypes
 import functools
 import os
 import random
@@ -166,7 +165,11 @@ def run(command, crlf, input_bytes=None, **streams):
     )
     if result.returncode != 0:
         raise Failure("exit status %d" % result.returncode)
-    output = result.stdout
+    return as_text(result.stdout, crlf)
+
+
+def as_text(output, crlf):
+    """The output with line ends as "\n"; with `crlf`, every line feed must come as CR LF."""
     if crlf:
         if re.search(rb"(?<!\r)\n|\r(?!\n)", output):
             raise Failure("a line feed without its carriage return: %r" % output)
@@ -370,7 +373,7 @@ def case_draws(command, crlf, generator):
             raise Failure("exit status %d" % game.process.returncode)
         if seeded_by != second:
             continue
-        output = (game.pending + rest).replace(b"\r\n", b"\n").decode("latin-1")
+        output = as_text(game.pending + rest, crlf)
         drawn = [NAME_NUMBER[name] for name in COMPUTER_CHOSE.findall(output)]
         expected = GENERATORS[generator](second % 2**32, rounds)
         if drawn != expected:
@@ -393,8 +396,8 @@ def case_ctrl_z(command, crlf):
     tallies = [0, 0]
     result = round_result(1, computer[0], tallies)
     expected = (WELCOME + TARGET_PROMPT + header(1) + MENU + CHOICE_PROMPT + user_chose(1)
-                + computer_chose(computer[0]) + result + score(*tallies) + PLAY_AGAIN_PROMPT + header(2) + MENU + CHOICE_PROMPT
-                + final_score(*tallies))
+                + computer_chose(computer[0]) + result + score(*tallies) + PLAY_AGAIN_PROMPT
+                + header(2) + MENU + CHOICE_PROMPT + final_score(*tallies))
     if output != expected:
         raise Failure("expected %r, got %r" % (expected, output))
 

@@ -54,12 +54,15 @@ def under_root(names, root):
     return {name.split("/", 1)[1]: name for name in names if "/" in name.strip("/")}
 
 
-def check_documents(read, doc_dir, man_dir):
-    readme = read(doc_dir + "/README")
+def check_readme(readme):
     if b"Rock, Paper, Scissors" not in readme:
         raise Failure("the README is not the game's")
     if any(note in readme for note in BUILD_NOTES):
         raise Failure("the README holds build notes, not a player's guide")
+
+
+def check_documents(read, doc_dir, man_dir):
+    check_readme(read(doc_dir + "/README"))
     changelog = gzip.decompress(read(doc_dir + "/changelog.gz")).decode("utf-8")
     if not changelog.startswith("rpsls ("):
         raise Failure("the changelog is not in Debian's format: %r" % changelog[:40])
@@ -162,8 +165,7 @@ def check_zip(path, version, _):
             raise Failure("files %s" % sorted(files))
         if not archive.read(names["bin/rpsls.exe"]).startswith(PE):
             raise Failure("bin/rpsls.exe is no Windows executable")
-        if any(note in archive.read(names["README.txt"]) for note in BUILD_NOTES):
-            raise Failure("the README holds build notes, not a player's guide")
+        check_readme(archive.read(names["README.txt"]))
 
 
 def expected_checks(version):
