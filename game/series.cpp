@@ -7,7 +7,7 @@
 #include <ostream>
 #include <streambuf>
 
-#include "console/messages.hpp"
+#include "messages.hpp"
 
 namespace rpsls {
 namespace {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <iosfwd>
 
-#include "rules/gestures.hpp"
+#include "gestures.hpp"
 
 namespace rpsls {
 

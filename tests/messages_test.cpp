@@ -6,7 +6,7 @@
 #include <streambuf>
 #include <string>
 
-#include "console/messages.hpp"
+#include "messages.hpp"
 
 namespace rpsls {
 namespace {

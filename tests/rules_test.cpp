@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "rules/gestures.hpp"
+#include "gestures.hpp"
 
 namespace rpsls {
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/series.hpp"
+#include "series.hpp"
 
 namespace rpsls {
 namespace {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/messages.hpp"
-#include "game/series.hpp"
+#include "messages.hpp"
+#include "series.hpp"
 
 namespace {
 

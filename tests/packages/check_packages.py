@@ -1,22 +1,30 @@
 #!/usr/bin/env python3
-"""Makes the packages of a configured and built tree with CPack and checks what each holds.
+"""Checks the names of packages and what each holds.
 
-Usage: check_packages.py CPACK BUILD_DIR VERSION [--self-contained]
+Usage: check_packages.py --version VERSION [--self-contained] PACKAGE...
+       check_packages.py --version VERSION [--self-contained] --cpack CPACK BUILD_DIR
 
-- rpsls-VERSION-linux-x86_64.tar.gz: one top-level folder of that name with bin/rpsls (an ELF
-  executable that needs no dynamic loader with --self-contained, which the build asks for when
-  it links the runtimes in), the player's README, the changelog and rpsls(6).
-- rpsls_VERSION_amd64.deb: section games, an extended description, /usr/games/rpsls linked
-  against the system's libraries, the same documents in /usr/share; lintian reports nothing but
-  the missing copyright file and hardening-check passes the game, where those tools are
-  installed.
+The second form first makes the packages of a configured and built tree with CPack.
+
+- rpsls-VERSION-linux-ARCH.tar.gz (x86_64 or aarch64): one top-level folder of that name with
+  bin/rpsls (an ELF executable for ARCH that needs no dynamic loader with --self-contained),
+  the player's README, the changelog and rpsls(6).
+- rpsls_VERSION_ARCH.deb (amd64 or arm64): section games, an extended description, Depends,
+  /usr/games/rpsls for ARCH linked against the system's libraries, the same documents in
+  /usr/share; lintian reports nothing but the missing copyright file and hardening-check
+  passes the game, where those tools are installed.
 - rpsls-VERSION-windows-x86_64.zip: one top-level folder of that name with bin/rpsls.exe and
   README.txt.
+- rpsls-VERSION.tar.gz: the source release, one folder rpsls-VERSION/ with the build files,
+  debian/ and the commit's time in cmake/source-date-epoch, and nothing of build/ or .git.
+Every archive lists its members sorted by path, all owned by root (0/0) and all with one time.
 The documents are the player's: no build notes.
 """
 
+import argparse
 import gzip
 import io
+import re
 import shutil
 import struct
 import subprocess
@@ -29,6 +37,8 @@ from pathlib import Path
 ELF = b"\x7fELF"
 PE = b"MZ"
 PT_INTERP = 3
+ELF_MACHINES = {"x86_64": 62, "aarch64": 183}
+DEBIAN_ARCHITECTURES = {"amd64": "x86_64", "arm64": "aarch64"}
 BUILD_NOTES = (b"cmake", b"preset", b"CMakeLists")
 # The project has no licence yet, so it ships no copyright file.
 LINTIAN_ALLOWED = "no-copyright-file"
@@ -46,12 +56,35 @@ def needs_loader(elf):
                for index in range(phnum))
 
 
+def check_elf(game, name, machine, self_contained):
+    if not game.startswith(ELF):
+        raise Failure("%s is no ELF executable" % name)
+    (found,) = struct.unpack_from("<H", game, 0x12)
+    if found != ELF_MACHINES[machine]:
+        raise Failure("%s is for ELF machine %d, not %s" % (name, found, machine))
+    if needs_loader(game) == self_contained:
+        raise Failure("%s is %s" % (name, "dynamically linked" if self_contained
+                                    else "not linked against the system's libraries"))
+
+
+def check_members_reproducible(names, owners, times):
+    """Members sorted by path, owned by root, all at one time."""
+    paths = [name.rstrip("/") for name in names]
+    if paths != sorted(paths):
+        raise Failure("members are not sorted by path: %s" % paths)
+    if set(owners) - {(0, 0)}:
+        raise Failure("members not owned by root (0/0): %s" % sorted(set(owners)))
+    if len(set(times)) != 1:
+        raise Failure("members with %d different times" % len(set(times)))
+
+
 def under_root(names, root):
     """Paths below the one top-level folder `root`, mapped to their member names."""
-    roots = {name.strip("/").split("/", 1)[0] for name in names}
+    roots = {name.strip("./").split("/", 1)[0] for name in names}
     if roots != {root}:
         raise Failure("expected the one top-level folder %s, found %s" % (root, sorted(roots)))
-    return {name.split("/", 1)[1]: name for name in names if "/" in name.strip("/")}
+    return {name.strip("./").split("/", 1)[1]: name for name in names
+            if "/" in name.strip("./")}
 
 
 def check_readme(readme):
@@ -61,43 +94,61 @@ def check_readme(readme):
         raise Failure("the README holds build notes, not a player's guide")
 
 
-def check_documents(read, doc_dir, man_dir):
+def check_documents(read, doc_dir, man_dir, version):
     check_readme(read(doc_dir + "/README"))
     changelog = gzip.decompress(read(doc_dir + "/changelog.gz")).decode("utf-8")
-    if not changelog.startswith("rpsls ("):
-        raise Failure("the changelog is not in Debian's format: %r" % changelog[:40])
+    if not changelog.startswith("rpsls (%s) " % version):
+        raise Failure("the changelog does not start with version %s: %r" % (version, changelog[:40]))
     page = gzip.decompress(read(man_dir + "/man6/rpsls.6.gz")).decode("ascii")
-    for needed in (".TH RPSLS 6", ".SH EXIT STATUS", "Enter your choice (1-5)", ".SH SEE ALSO"):
+    for needed in (".TH RPSLS 6", '"rpsls %s"' % version, ".SH EXIT STATUS",
+                   "Enter your choice (1-5)", ".SH SEE ALSO"):
         if needed not in page:
             raise Failure("the man page lacks %r" % needed)
 
 
-def check_tree(read, members, executable, doc_dir, man_dir, self_contained):
-    """`members` maps paths in the package to tar members; `read` gives a path's bytes."""
+def check_tree(archive, names, executable, machine, self_contained, version):
+    """`names` maps paths in the package to the members of the tar `archive`."""
+    read = lambda path: archive.extractfile(names[path]).read()
+    doc_dir, man_dir = "share/doc/rpsls", "share/man"
     wanted = {executable, doc_dir + "/README", doc_dir + "/changelog.gz",
               man_dir + "/man6/rpsls.6.gz"}
-    files = {path for path, member in members.items() if member.isfile()}
+    files = {path for path, name in names.items() if archive.getmember(name).isfile()}
     if files != wanted:
         raise Failure("files %s, expected %s" % (sorted(files), sorted(wanted)))
-    if not members[executable].mode & 0o111:
-        raise Failure("%s is not executable" % executable)
+    if archive.getmember(names[executable]).mode & 0o777 != 0o755:
+        raise Failure("%s is not rwxr-xr-x" % executable)
     game = read(executable)
-    if not game.startswith(ELF):
-        raise Failure("%s is no ELF executable" % executable)
-    if needs_loader(game) == self_contained:
-        raise Failure("%s is %s" % (executable, "dynamically linked" if self_contained
-                                    else "not linked against the system's libraries"))
-    check_documents(read, doc_dir, man_dir)
+    check_elf(game, executable, machine, self_contained)
+    check_documents(read, doc_dir, man_dir, version)
     return game
 
 
-def check_tgz(path, version, self_contained):
-    root = "rpsls-%s-linux-x86_64" % version
+def check_tar_members(archive):
+    members = archive.getmembers()
+    check_members_reproducible([m.name for m in members], [(m.uid, m.gid) for m in members],
+                               [m.mtime for m in members])
+
+
+def check_linux_tgz(path, version, machine, self_contained):
     with tarfile.open(path) as archive:
-        names = under_root(archive.getnames(), root)
-        members = {path: archive.getmember(name) for path, name in names.items()}
-        check_tree(lambda p: archive.extractfile(names[p]).read(), members, "bin/rpsls",
-                   "share/doc/rpsls", "share/man", self_contained)
+        check_tar_members(archive)
+        names = under_root(archive.getnames(), "rpsls-%s-linux-%s" % (version, machine))
+        check_tree(archive, names, "bin/rpsls", machine, self_contained, version)
+
+
+def check_source(path, version, *_):
+    with tarfile.open(path) as archive:
+        check_tar_members(archive)
+        names = under_root(archive.getnames(), "rpsls-%s" % version)
+        for needed in ("CMakeLists.txt", "CMakePresets.json", "debian/control", "debian/rules",
+                       "debian/changelog", "game/main.cpp", "tests/CMakeLists.txt"):
+            if needed not in names:
+                raise Failure("the source release lacks %s" % needed)
+        if any(re.match(r"(build|\.git)(/|$)", name) for name in names):
+            raise Failure("the source release holds build/ or .git")
+        epoch = archive.extractfile(names["cmake/source-date-epoch"]).read()
+        if not re.fullmatch(rb"[0-9]+\n", epoch):
+            raise Failure("cmake/source-date-epoch holds no time: %r" % epoch)
 
 
 def ar_members(data):
@@ -120,7 +171,8 @@ def run_tool(command):
     return result.returncode
 
 
-def check_deb(path, version, _):
+def check_deb(path, version, machine, _):
+    architecture = {value: key for key, value in DEBIAN_ARCHITECTURES.items()}[machine]
     members = ar_members(path.read_bytes())
     if members.get("debian-binary") != b"2.0\n":
         raise Failure("no debian-binary 2.0 member")
@@ -128,7 +180,7 @@ def check_deb(path, version, _):
     with tarfile.open(fileobj=io.BytesIO(control)) as archive:
         fields = archive.extractfile("./control").read().decode("utf-8")
     for needed in ("Package: rpsls\n", "Version: %s\n" % version, "Section: games\n",
-                   "Architecture: amd64\n", "Depends: "):
+                   "Architecture: %s\n" % architecture, "Depends: libc6"):
         if needed not in fields:
             raise Failure("the control file lacks %r:\n%s" % (needed, fields))
     description = fields[fields.index("Description:"):].splitlines()
@@ -136,13 +188,12 @@ def check_deb(path, version, _):
         raise Failure("no extended description:\n%s" % fields)
     data = next(v for k, v in members.items() if k.startswith("data.tar"))
     with tarfile.open(fileobj=io.BytesIO(data)) as archive:
+        check_tar_members(archive)
         names = {name[len("./usr/"):]: name for name in archive.getnames()
                  if name.startswith("./usr/")}
         if len(names) + 1 != len(archive.getnames()):
             raise Failure("files outside /usr: %s" % archive.getnames())
-        members = {path: archive.getmember(name) for path, name in names.items()}
-        game = check_tree(lambda p: archive.extractfile(names[p]).read(), members, "games/rpsls",
-                          "share/doc/rpsls", "share/man", self_contained=False)
+        game = check_tree(archive, names, "games/rpsls", machine, False, version)
     if shutil.which("lintian"):
         if run_tool(["lintian", "--fail-on", "error,warning", "--suppress-tags", LINTIAN_ALLOWED,
                      str(path)]) != 0:
@@ -151,15 +202,19 @@ def check_deb(path, version, _):
         with tempfile.TemporaryDirectory() as folder:
             executable = Path(folder) / "rpsls"
             executable.write_bytes(game)
-            # Debian's static C runtime objects carry no control-flow marking.
+            # Debian 12's C start files carry no control-flow marking, so no executable has it.
             if run_tool(["hardening-check", "--nocfprotection", str(executable)]) != 0:
                 raise Failure("hardening-check failed")
 
 
-def check_zip(path, version, _):
-    root = "rpsls-%s-windows-x86_64" % version
+def check_zip(path, version, *_):
     with zipfile.ZipFile(path) as archive:
-        names = under_root(archive.namelist(), root)
+        infos = archive.infolist()
+        if any(info.extra for info in infos):
+            raise Failure("members carry extra fields (owners, more times)")
+        check_members_reproducible([i.filename for i in infos], [(0, 0)] * len(infos),
+                                   [i.date_time for i in infos])
+        names = under_root(archive.namelist(), "rpsls-%s-windows-x86_64" % version)
         files = {name for name in names if not name.endswith("/")}
         if files != {"bin/rpsls.exe", "README.txt"}:
             raise Failure("files %s" % sorted(files))
@@ -168,34 +223,53 @@ def check_zip(path, version, _):
         check_readme(archive.read(names["README.txt"]))
 
 
-def expected_checks(version):
-    return {"rpsls-%s-linux-x86_64.tar.gz" % version: check_tgz,
-            "rpsls_%s_amd64.deb" % version: check_deb,
-            "rpsls-%s-windows-x86_64.zip" % version: check_zip}
+def check_for(name, version):
+    """The check of a package by its name, with the machine that its name gives."""
+    for machine in ELF_MACHINES:
+        if name == "rpsls-%s-linux-%s.tar.gz" % (version, machine):
+            return check_linux_tgz, machine
+    for architecture, machine in DEBIAN_ARCHITECTURES.items():
+        if name == "rpsls_%s_%s.deb" % (version, architecture):
+            return check_deb, machine
+    if name == "rpsls-%s-windows-x86_64.zip" % version:
+        return check_zip, "x86_64"
+    if name == "rpsls-%s.tar.gz" % version:
+        return check_source, None
+    raise Failure("unexpected package name")
+
+
+def check_packages(packages, version, self_contained):
+    if not packages:
+        print("FAIL: no package")
+        return 1
+    for package in packages:
+        try:
+            check, machine = check_for(package.name, version)
+            check(package, version, machine, self_contained)
+        except (Failure, KeyError, StopIteration, tarfile.TarError,
+                zipfile.BadZipFile) as failure:
+            print("FAIL %s: %r" % (package.name, failure))
+            return 1
+        print("ok %s (%d bytes)" % (package.name, package.stat().st_size))
+    return 0
 
 
 def main():
-    cpack, build_dir, version = sys.argv[1], Path(sys.argv[2]).resolve(), sys.argv[3]
-    self_contained = sys.argv[4:] == ["--self-contained"]
-    checks = expected_checks(version)
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--self-contained", action="store_true")
+    parser.add_argument("--cpack", metavar="CPACK")
+    parser.add_argument("paths", nargs="+", type=Path)
+    arguments = parser.parse_args()
+    if not arguments.cpack:
+        return check_packages(arguments.paths, arguments.version, arguments.self_contained)
+    build_dir = arguments.paths[0].resolve()
     with tempfile.TemporaryDirectory() as output:
-        subprocess.run([cpack, "--config", str(build_dir / "CPackConfig.cmake"), "-B", output],
-                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run([arguments.cpack, "--config", str(build_dir / "CPackConfig.cmake"),
+                        "-D", "CPACK_RPSLS_PACKAGE_DIRECTORY=" + output], check=True,
+                       cwd=build_dir, stdout=subprocess.DEVNULL)
         packages = sorted(path for path in Path(output).iterdir() if path.is_file())
-        if not packages:
-            print("FAIL: cpack made no package")
-            return 1
-        for package in packages:
-            try:
-                if package.name not in checks:
-                    raise Failure("unexpected package name; expected one of %s" % sorted(checks))
-                checks[package.name](package, version, self_contained)
-            except (Failure, KeyError, StopIteration, tarfile.TarError,
-                    zipfile.BadZipFile) as failure:
-                print("FAIL %s: %r" % (package.name, failure))
-                return 1
-            print("ok %s (%d bytes)" % (package.name, package.stat().st_size))
-    return 0
+        return check_packages(packages, arguments.version, arguments.self_contained)
 
 
 if __name__ == "__main__":
