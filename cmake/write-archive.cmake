@@ -23,7 +23,10 @@ if(CPACK_RPSLS_ARCHIVE_FORMAT STREQUAL "zip")
                     WORKING_DIRECTORY "${staging}" COMMAND_ERROR_IS_FATAL ANY)
     execute_process(
         COMMAND find "${folder}"
+        # Sorted folder by folder, as tar sorts: the separator sorts before every other byte.
+        COMMAND tr / "\\001"
         COMMAND env LC_ALL=C sort
+        COMMAND tr "\\001" /
         COMMAND env TZ=UTC zip -q -X -9 --names-stdin "${package}"
         WORKING_DIRECTORY "${staging}" COMMAND_ERROR_IS_FATAL ANY)
 else()

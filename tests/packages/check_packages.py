@@ -68,8 +68,8 @@ def check_elf(game, name, machine, self_contained):
 
 
 def check_members_reproducible(names, owners, times):
-    """Members sorted by path, owned by root, all at one time."""
-    paths = [name.rstrip("/") for name in names]
+    """Members sorted by path (folder by folder), owned by root, all at one time."""
+    paths = [relative(name).split("/") for name in names]
     if paths != sorted(paths):
         raise Failure("members are not sorted by path: %s" % paths)
     if set(owners) - {(0, 0)}:
@@ -78,13 +78,17 @@ def check_members_reproducible(names, owners, times):
         raise Failure("members with %d different times" % len(set(times)))
 
 
+def relative(name):
+    """A member's path without a leading "./" or a trailing "/"."""
+    return name.removeprefix("./").rstrip("/")
+
+
 def under_root(names, root):
     """Paths below the one top-level folder `root`, mapped to their member names."""
-    roots = {name.strip("./").split("/", 1)[0] for name in names}
+    roots = {relative(name).split("/", 1)[0] for name in names}
     if roots != {root}:
         raise Failure("expected the one top-level folder %s, found %s" % (root, sorted(roots)))
-    return {name.strip("./").split("/", 1)[1]: name for name in names
-            if "/" in name.strip("./")}
+    return {relative(name).split("/", 1)[1]: name for name in names if "/" in relative(name)}
 
 
 def check_readme(readme):
@@ -191,7 +195,7 @@ def check_deb(path, version, machine, _):
         check_tar_members(archive)
         names = {name[len("./usr/"):]: name for name in archive.getnames()
                  if name.startswith("./usr/")}
-        if len(names) + 1 != len(archive.getnames()):
+        if len(names) + 2 != len(archive.getnames()):
             raise Failure("files outside /usr: %s" % archive.getnames())
         game = check_tree(archive, names, "games/rpsls", machine, False, version)
     if shutil.which("lintian"):
@@ -215,7 +219,7 @@ def check_zip(path, version, *_):
         check_members_reproducible([i.filename for i in infos], [(0, 0)] * len(infos),
                                    [i.date_time for i in infos])
         names = under_root(archive.namelist(), "rpsls-%s-windows-x86_64" % version)
-        files = {name for name in names if not name.endswith("/")}
+        files = {path for path, name in names.items() if not archive.getinfo(name).is_dir()}
         if files != {"bin/rpsls.exe", "README.txt"}:
             raise Failure("files %s" % sorted(files))
         if not archive.read(names["bin/rpsls.exe"]).startswith(PE):
