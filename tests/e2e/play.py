@@ -1,17 +1,15 @@
 #!/usr/bin/env python3
 """End-to-end checks of the built game, run through pipes.
 
-Usage: play.py CASE [--crlf] [--generator glibc|msvcrt] -- COMMAND...
+Usage: play.py CASE|all [--platform native|windows] -- COMMAND...
 
-COMMAND starts the game (for a Windows build, the emulator and the .exe). With --crlf every line
-feed the game writes is expected as CR LF, as a Windows text stream writes it. --generator names
-the C library whose srand and rand the game draws with: glibc's natively, the Microsoft C
-runtime's on Windows.
+COMMAND starts the game (for a cross build, the emulator and the executable). The platform
+names what the C runtime underneath does differently: on Windows a text stream writes every
+line feed as CR LF, Ctrl-Z ends the input, and rand() is the Microsoft C runtime's.
 """
 
 import argparse
 import ctypes
-import functools
 import os
 import random
 import re
@@ -24,73 +22,51 @@ import time
 ESC = "\x1b"
 RESET = ESC + "[0m"
 GESTURES = {1: "Rock", 2: "Paper", 3: "Scissors", 4: "Lizard", 5: "Spock"}
-BEATS = {1: {3, 4}, 2: {1, 5}, 3: {2, 4}, 4: {2, 5}, 5: {1, 3}}
-
-WELCOME = ESC + "[32mWelcome to Rock, Paper, Scissors, Lizard, Spock!" + RESET + "\n"
-TARGET_PROMPT = "How many wins to declare the overall winner? (e.g., 3): "
-MENU = "1. Rock\n2. Paper\n3. Scissors\n4. Lizard\n5. Spock\n"
-CHOICE_PROMPT = "Enter your choice (1-5): "
-INVALID = ESC + "[31mInvalid choice. Please choose a number between 1 and 5." + RESET + "\n"
-TIE = ESC + "[33m" + " " * 35 + "It's a tie!" + RESET + "\n"
-USER_ROUND = ESC + "[32m" + " " * 36 + "You win this round!" + RESET + "\n"
-COMPUTER_ROUND = ESC + "[31m" + " " * 38 + "Computer wins this round!" + RESET + "\n"
-USER_SERIES = ESC + "[32m" + " " * 18 + "Congratulations! You won the series!" + RESET + "\n"
-COMPUTER_SERIES = (
-    ESC + "[31m" + " " * 20 + "Computer won the series. Better luck next time!" + RESET + "\n"
-)
-PLAY_AGAIN_PROMPT = "Do you want to play another round? (y/n): "
-
-
-def header(round_number):
-    return ESC + "[36m\nRound " + str(round_number) + RESET + "\n"
-
-
-def user_chose(choice):
-    return ESC + "[34mYou chose: " + GESTURES[choice] + RESET + "\n"
-
-
-def computer_chose(choice):
-    return ESC + "[35mComputer chose: " + GESTURES[choice] + RESET + "\n"
-
-
-def score(user, computer):
-    return ESC + "[36mScore: You %d - %d Computer" % (user, computer) + RESET + "\n"
-
-
-def final_score(user, computer):
-    return (
-        ESC + "[32mThanks for playing! Final Score: You %d - %d Computer" % (user, computer)
-        + RESET + "\n"
-    )
-
-
-COMPUTER_CHOSE = re.compile(
-    re.escape(ESC + "[35mComputer chose: ") + "(Rock|Paper|Scissors|Lizard|Spock)"
-    + re.escape(RESET + "\n")
-)
 NAME_NUMBER = {name: number for number, name in GESTURES.items()}
+BEATS = {1: {3, 4}, 2: {1, 5}, 3: {2, 4}, 4: {2, 5}, 5: {1, 3}}
+VALUE_PATTERNS = {"{number}": r"(-?\d+)", "{gesture}": "(" + "|".join(GESTURES.values()) + ")"}
 
-# Every message the game may write; an output must be a run of these and nothing else.
-ANY_MESSAGE = re.compile(
-    "|".join(
-        [re.escape(text) for text in (WELCOME, TARGET_PROMPT, MENU, CHOICE_PROMPT, INVALID, TIE,
-                                      USER_ROUND, COMPUTER_ROUND, USER_SERIES, COMPUTER_SERIES,
-                                      PLAY_AGAIN_PROMPT)]
-        + [
-            re.escape(ESC + "[36m\nRound ") + r"[1-9][0-9]*" + re.escape(RESET + "\n"),
-            re.escape(ESC + "[34mYou chose: ") + "(Rock|Paper|Scissors|Lizard|Spock)"
-            + re.escape(RESET + "\n"),
-            COMPUTER_CHOSE.pattern,
-            re.escape(ESC + "[36mScore: You ") + r"\d+ - \d+ Computer" + re.escape(RESET + "\n"),
-            re.escape(ESC + "[32mThanks for playing! Final Score: You ") + r"\d+ - \d+ Computer"
-            + re.escape(RESET + "\n"),
-        ]
-    )
-)
-FINAL_AT_END = re.compile(
-    re.escape(ESC + "[32mThanks for playing! Final Score: You ") + r"\d+ - \d+ Computer"
-    + re.escape(RESET + "\n") + r"\Z"
-)
+
+class Message:
+    """One message of the game, with {number} or {gesture} where a value goes: `text(values)`
+    gives its bytes, `pattern` matches it with any values."""
+
+    def __init__(self, template, colour=None, line=True):
+        self.template = (ESC + "[%dm" % colour if colour else "") + template
+        if colour:
+            self.template += RESET
+        if line:
+            self.template += "\n"
+        pieces = re.split(r"(\{number\}|\{gesture\})", self.template)
+        self.pattern = re.compile("".join(VALUE_PATTERNS.get(piece) or re.escape(piece)
+                                          for piece in pieces))
+
+    def text(self, *values):
+        pieces = iter(re.split(r"\{number\}|\{gesture\}", self.template))
+        return next(pieces) + "".join(str(value) + piece for value, piece in zip(values, pieces))
+
+
+RED, GREEN, YELLOW, BLUE, MAGENTA, CYAN = 31, 32, 33, 34, 35, 36
+WELCOME = Message("Welcome to Rock, Paper, Scissors, Lizard, Spock!", GREEN)
+TARGET_PROMPT = Message("How many wins to declare the overall winner? (e.g., 3): ", line=False)
+HEADER = Message("\nRound {number}", CYAN)
+MENU = Message("1. Rock\n2. Paper\n3. Scissors\n4. Lizard\n5. Spock")
+CHOICE_PROMPT = Message("Enter your choice (1-5): ", line=False)
+INVALID = Message("Invalid choice. Please choose a number between 1 and 5.", RED)
+USER_CHOSE = Message("You chose: {gesture}", BLUE)
+COMPUTER_CHOSE = Message("Computer chose: {gesture}", MAGENTA)
+TIE = Message(" " * 35 + "It's a tie!", YELLOW)
+USER_ROUND = Message(" " * 36 + "You win this round!", GREEN)
+COMPUTER_ROUND = Message(" " * 38 + "Computer wins this round!", RED)
+SCORE = Message("Score: You {number} - {number} Computer", CYAN)
+USER_SERIES = Message(" " * 18 + "Congratulations! You won the series!", GREEN)
+COMPUTER_SERIES = Message(" " * 20 + "Computer won the series. Better luck next time!", RED)
+PLAY_AGAIN_PROMPT = Message("Do you want to play another round? (y/n): ", line=False)
+FINAL_SCORE = Message("Thanks for playing! Final Score: You {number} - {number} Computer", GREEN)
+MESSAGES = [WELCOME, TARGET_PROMPT, HEADER, MENU, CHOICE_PROMPT, INVALID, USER_CHOSE,
+            COMPUTER_CHOSE, TIE, USER_ROUND, COMPUTER_ROUND, SCORE, USER_SERIES, COMPUTER_SERIES,
+            PLAY_AGAIN_PROMPT, FINAL_SCORE]
+ANY_MESSAGE = re.compile("|".join(message.pattern.pattern for message in MESSAGES))
 
 READ_TIMEOUT = 30.0
 RUN_TIMEOUT = 60.0
@@ -100,48 +76,58 @@ class Failure(Exception):
     pass
 
 
+def from_wire(data, platform):
+    """The game's bytes as text with "\\n" line ends; on Windows every line feed must come as
+    CR LF, and no CR without one."""
+    if platform == "windows":
+        if re.search(rb"(?<!\r)\n|\r(?!\n)", data):
+            raise Failure("a line feed without its carriage return: %r" % data)
+        data = data.replace(b"\r\n", b"\n")
+    return data.decode("latin-1")
+
+
 class Game:
     """The game under test, answered prompt by prompt through pipes."""
 
-    def __init__(self, command, crlf):
-        self.crlf = crlf
-        self.process = subprocess.Popen(
-            command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL
-        )
-        self.pending = b""
+    def __init__(self, command, platform):
+        self.platform = platform
+        self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL)
+        self.received = b""  # raw bytes, so that a CR LF split between two reads stays whole
+        self.pending = ""
 
-    def wire(self, text):
-        data = text.encode("ascii")
-        return data.replace(b"\n", b"\r\n") if self.crlf else data
-
-    def _read_at_least(self, count):
-        deadline = time.monotonic() + READ_TIMEOUT
-        while len(self.pending) < count:
-            left = deadline - time.monotonic()
-            ready, _, _ = select.select([self.process.stdout], [], [], max(left, 0))
-            if not ready:
-                raise Failure("waited %.0f s for output; have %r" % (READ_TIMEOUT, self.pending))
-            chunk = os.read(self.process.stdout.fileno(), 65536)
-            if not chunk:
-                raise Failure("output ended early; have %r" % self.pending)
-            self.pending += chunk
+    def _receive(self):
+        """Waits for more output; False once the output has ended."""
+        ready, _, _ = select.select([self.process.stdout], [], [], READ_TIMEOUT)
+        if not ready:
+            raise Failure("waited %.0f s for output; have %r" % (READ_TIMEOUT, self.pending))
+        chunk = os.read(self.process.stdout.fileno(), 65536)
+        self.received += chunk
+        whole = len(self.received) - (1 if self.received.endswith(b"\r") and chunk else 0)
+        self.pending += from_wire(self.received[:whole], self.platform)
+        self.received = self.received[whole:]
+        return bool(chunk)
 
     def expect(self, text):
-        """Waits until `text` has arrived on the pipe and checks that it comes next."""
-        wanted = self.wire(text)
-        self._read_at_least(len(wanted))
-        got, self.pending = self.pending[: len(wanted)], self.pending[len(wanted):]
-        if got != wanted:
-            raise Failure("expected %r, got %r" % (wanted, got))
+        """Checks that `text` comes next, failing as soon as the output departs from it."""
+        while len(self.pending) < len(text) and text.startswith(self.pending):
+            if not self._receive():
+                raise Failure("output ended early; expected %r, have %r" % (text, self.pending))
+        got, self.pending = self.pending[:len(text)], self.pending[len(text):]
+        if got != text:
+            raise Failure("expected %r, got %r" % (text, got))
 
-    def expect_computer_choice(self):
-        self._read_at_least(len(self.wire(ESC + "[35mComputer chose: Rock" + RESET + "\n")))
-        text = self.pending.replace(b"\r\n", b"\n").decode("ascii", "replace")
-        match = COMPUTER_CHOSE.match(text)
+    def expect_line(self, message):
+        """Reads the next line, up to its RESET and line feed, as `message`; gives its values."""
+        end = RESET + "\n"
+        while end not in self.pending:
+            if not self._receive():
+                raise Failure("output ended inside a line: %r" % self.pending)
+        line, self.pending = self.pending.split(end, 1)
+        match = message.pattern.fullmatch(line + end)
         if not match:
-            raise Failure("expected the computer's gesture, got %r" % self.pending)
-        self.expect(match.group(0))
-        return NAME_NUMBER[match.group(1)]
+            raise Failure("expected %r, got %r" % (message.template, line + end))
+        return match.groups()
 
     def answer(self, text):
         self.process.stdin.write(text.encode("ascii"))
@@ -149,49 +135,43 @@ class Game:
 
     def finish(self):
         self.process.stdin.close()
-        rest = self.process.stdout.read()
+        while self._receive():
+            pass
         status = self.process.wait(timeout=RUN_TIMEOUT)
-        if self.pending or rest:
-            raise Failure("unexpected output after the final score: %r" % (self.pending + rest))
+        if self.pending:
+            raise Failure("unexpected output after the final score: %r" % self.pending)
         if status != 0:
             raise Failure("exit status %d" % status)
 
 
-def run(command, crlf, input_bytes=None, **streams):
-    """Runs the game to its end on the given input; returns its output with line ends as "\n"."""
-    result = subprocess.run(
-        command, input=input_bytes, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-        timeout=RUN_TIMEOUT, **streams
-    )
+def run(command, platform, input_bytes=None, **streams):
+    """Runs the game to its end on the given input and gives its output as text."""
+    result = subprocess.run(command, input=input_bytes, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, timeout=RUN_TIMEOUT, **streams)
     if result.returncode != 0:
         raise Failure("exit status %d" % result.returncode)
-    return as_text(result.stdout, crlf)
-
-
-def as_text(output, crlf):
-    """The output with line ends as "\n"; with `crlf`, every line feed must come as CR LF."""
-    if crlf:
-        if re.search(rb"(?<!\r)\n|\r(?!\n)", output):
-            raise Failure("a line feed without its carriage return: %r" % output)
-        output = output.replace(b"\r\n", b"\n")
-    return output.decode("latin-1")
+    return from_wire(result.stdout, platform)
 
 
 def check_only_messages(output):
-    at = 0
+    at, last = 0, ""
     while at < len(output):
         match = ANY_MESSAGE.match(output, at)
         if not match:
             raise Failure("text outside the messages at %d: %r" % (at, output[at:at + 80]))
-        at = match.end()
-    if output.count("Thanks for playing!") != 1 or not FINAL_AT_END.search(output):
+        at, last = match.end(), match.group(0)
+    if output.count("Thanks for playing!") != 1 or not FINAL_SCORE.pattern.fullmatch(last):
         raise Failure("the output does not end with the final score: %r" % output[-120:])
 
 
-def start(command, crlf, target):
+def computer_gestures(output):
+    return [NAME_NUMBER[name] for name in COMPUTER_CHOSE.pattern.findall(output)]
+
+
+def start(command, platform, target):
     """Starts the game and answers the target prompt once it is on the pipe."""
-    game = Game(command, crlf)
-    game.expect(WELCOME + TARGET_PROMPT)
+    game = Game(command, platform)
+    game.expect(WELCOME.text() + TARGET_PROMPT.text())
     game.answer("%d\n" % target)
     return game
 
@@ -199,81 +179,86 @@ def start(command, crlf, target):
 def round_result(choice, computer, tallies):
     """The result line of a round, with the winner's tally raised."""
     if choice == computer:
-        return TIE
+        return TIE.text()
     winner = 0 if computer in BEATS[choice] else 1
     tallies[winner] += 1
-    return (USER_ROUND, COMPUTER_ROUND)[winner]
+    return (USER_ROUND, COMPUTER_ROUND)[winner].text()
+
+
+def round_start(round_number):
+    return HEADER.text(round_number) + MENU.text() + CHOICE_PROMPT.text()
 
 
 def play_round(game, round_number, choice, tallies):
     """Plays one round with a valid choice, checking every line against the computer's gesture."""
-    game.expect(header(round_number) + MENU + CHOICE_PROMPT)
+    game.expect(round_start(round_number))
     game.answer("%d\n" % choice)
-    game.expect(user_chose(choice))
-    computer = game.expect_computer_choice()
-    game.expect(round_result(choice, computer, tallies))
-    game.expect(score(*tallies))
+    game.expect(USER_CHOSE.text(GESTURES[choice]))
+    (computer,) = game.expect_line(COMPUTER_CHOSE)
+    game.expect(round_result(choice, NAME_NUMBER[computer], tallies))
+    game.expect(SCORE.text(*tallies))
 
 
-def case_interactive(command, crlf):
+def case_interactive(command, platform):
     """A whole series of 3 wins, every prompt on the pipe before its answer is written."""
     picks = random.Random(7)
-    game = start(command, crlf, 3)
+    game = start(command, platform, 3)
     tallies = [0, 0]
     round_number = 0
     for _ in range(200):
         round_number += 1
         if picks.random() < 0.2:
-            game.expect(header(round_number) + MENU + CHOICE_PROMPT)
+            game.expect(round_start(round_number))
             game.answer(picks.choice(["0\n", "6\n", "-4\n", "rock\n"]))
-            game.expect(INVALID)
+            game.expect(INVALID.text())
             continue
         play_round(game, round_number, picks.randint(1, 5), tallies)
         if max(tallies) >= 3:
-            game.expect(USER_SERIES if tallies[0] > tallies[1] else COMPUTER_SERIES)
+            game.expect((USER_SERIES if tallies[0] > tallies[1] else COMPUTER_SERIES).text())
             break
-        game.expect(PLAY_AGAIN_PROMPT)
+        game.expect(PLAY_AGAIN_PROMPT.text())
         game.answer(picks.choice(["y\n", "Y\n", "yes\n"]))
     else:
         raise Failure("no side reached 3 wins in 200 rounds")
-    game.expect(final_score(*tallies))
+    game.expect(FINAL_SCORE.text(*tallies))
     game.finish()
 
 
-def case_declined(command, crlf):
-    game = start(command, crlf, 5)
+def case_declined(command, platform):
+    game = start(command, platform, 5)
     tallies = [0, 0]
     play_round(game, 1, 2, tallies)
-    game.expect(PLAY_AGAIN_PROMPT)
+    game.expect(PLAY_AGAIN_PROMPT.text())
     game.answer("n\n")
-    game.expect(final_score(*tallies))
+    game.expect(FINAL_SCORE.text(*tallies))
     game.finish()
 
 
-def case_end_of_input(command, crlf):
+def case_end_of_input(command, platform):
     """End of input at each of the three prompts ends with the final score and status 0."""
-    at_target = run(command, crlf, b"")
-    if at_target != WELCOME + TARGET_PROMPT + final_score(0, 0):
+    opening = WELCOME.text() + TARGET_PROMPT.text()
+    at_target = run(command, platform, b"")
+    if at_target != opening + FINAL_SCORE.text(0, 0):
         raise Failure("at the target prompt: %r" % at_target)
-    at_choice = run(command, crlf, b"3\n")
-    if at_choice != WELCOME + TARGET_PROMPT + header(1) + MENU + CHOICE_PROMPT + final_score(0, 0):
+    at_choice = run(command, platform, b"3\n")
+    if at_choice != opening + round_start(1) + FINAL_SCORE.text(0, 0):
         raise Failure("at the choice prompt: %r" % at_choice)
-    game = start(command, crlf, 3)
+    game = start(command, platform, 3)
     tallies = [0, 0]
     play_round(game, 1, 4, tallies)
-    game.expect(PLAY_AGAIN_PROMPT)
+    game.expect(PLAY_AGAIN_PROMPT.text())
     game.process.stdin.close()
-    game.expect(final_score(*tallies))
+    game.expect(FINAL_SCORE.text(*tallies))
     game.finish()
 
 
-def case_closed_stdin(command, crlf):
-    output = run(command, crlf, preexec_fn=lambda: os.close(0))
-    if output != WELCOME + TARGET_PROMPT + final_score(0, 0):
+def case_closed_stdin(command, platform):
+    output = run(command, platform, preexec_fn=lambda: os.close(0))
+    if output != WELCOME.text() + TARGET_PROMPT.text() + FINAL_SCORE.text(0, 0):
         raise Failure("with standard input closed: %r" % output)
 
 
-def case_random_bytes(command, crlf):
+def case_random_bytes(command, platform):
     """Random input, raw or made of likely answers, always ends with the final score."""
     source = random.Random(2026)
     words = ["1", "2", "3", "4", "5", "0", "-1", "7", "y", "Y", "n", "yes", "99999999999", "x",
@@ -283,10 +268,10 @@ def case_random_bytes(command, crlf):
     inputs += ["".join(source.choice(words) + source.choice(" \n") for _ in range(200)).encode()
                for _ in range(10)]
     for data in inputs:
-        check_only_messages(run(command, crlf, data))
+        check_only_messages(run(command, platform, data))
 
 
-def case_broken_stdout(command, crlf):
+def case_broken_stdout(command, platform):
     """A refused write changes nothing: the game plays through all its answers and exits 0.
 
     The answers come from a file whose read position the game shares with this script, so once
@@ -311,7 +296,7 @@ def case_broken_stdout(command, crlf):
                               % (name, source.tell(), len(answers)))
 
 
-def case_same_second(command, crlf):
+def case_same_second(command, platform):
     """Two runs started within one second of the clock draw the same computer gestures."""
     answers = b"1000\n" + b"1\ny\n" * 30 + b"1\nn\n"
     for _ in range(10):
@@ -321,8 +306,7 @@ def case_same_second(command, crlf):
         outputs = [run.communicate(answers, timeout=RUN_TIMEOUT)[0] for run in runs]
         if int(time.time()) != second:
             continue
-        gestures = [COMPUTER_CHOSE.findall(output.replace(b"\r\n", b"\n").decode("latin-1"))
-                    for output in outputs]
+        gestures = [computer_gestures(from_wire(output, platform)) for output in outputs]
         if len(gestures[0]) != 31 or gestures[0] != gestures[1]:
             raise Failure("gestures in one second differ: %r" % gestures)
         return
@@ -346,10 +330,10 @@ def msvcrt_gestures(seed, count):
     return gestures
 
 
-GENERATORS = {"glibc": glibc_gestures, "msvcrt": msvcrt_gestures}
+GENERATORS = {"native": glibc_gestures, "windows": msvcrt_gestures}
 
 
-def case_draws(command, crlf, generator):
+def case_draws(command, platform):
     """The computer's gestures are the platform's rand() % 5 + 1, seeded once with the clock's
     second, one draw per played round and none for a refused answer.
 
@@ -365,17 +349,16 @@ def case_draws(command, crlf, generator):
     for _ in range(20):
         time.sleep(1.01 - time.time() % 1)
         second = int(time.time())
-        game = Game(command, crlf)
-        game.expect(WELCOME)
+        game = Game(command, platform)
+        game.expect(WELCOME.text())
         seeded_by = int(time.time())
         rest, _ = game.process.communicate(answers.encode("ascii"), timeout=RUN_TIMEOUT)
         if game.process.returncode != 0:
             raise Failure("exit status %d" % game.process.returncode)
         if seeded_by != second:
             continue
-        output = as_text(game.pending + rest, crlf)
-        drawn = [NAME_NUMBER[name] for name in COMPUTER_CHOSE.findall(output)]
-        expected = GENERATORS[generator](second % 2**32, rounds)
+        drawn = computer_gestures(game.pending + from_wire(game.received + rest, platform))
+        expected = GENERATORS[platform](second % 2**32, rounds)
         if drawn != expected:
             first = next((at for at, pair in enumerate(zip(drawn, expected)) if pair[0] != pair[1]),
                          min(len(drawn), len(expected)))
@@ -386,43 +369,58 @@ def case_draws(command, crlf, generator):
     raise Failure("no run started and wrote its welcome line within one second")
 
 
-def case_ctrl_z(command, crlf):
+def case_ctrl_z(command, platform):
     """A Ctrl-Z byte ends the input, as the Windows C runtime's text mode reads it: the answers
     behind it are never read, and the series ends with the final score."""
-    output = run(command, crlf, b"1000\n1\ny\n\x1a2\ny\n3\ny\n4\nn\n")
-    computer = [NAME_NUMBER[name] for name in COMPUTER_CHOSE.findall(output)]
+    output = run(command, platform, b"1000\n1\ny\n\x1a2\ny\n3\ny\n4\nn\n")
+    computer = computer_gestures(output)
     if len(computer) != 1:
         raise Failure("expected one played round before the Ctrl-Z: %r" % output)
     tallies = [0, 0]
     result = round_result(1, computer[0], tallies)
-    expected = (WELCOME + TARGET_PROMPT + header(1) + MENU + CHOICE_PROMPT + user_chose(1)
-                + computer_chose(computer[0]) + result + score(*tallies) + PLAY_AGAIN_PROMPT
-                + header(2) + MENU + CHOICE_PROMPT + final_score(*tallies))
+    expected = (WELCOME.text() + TARGET_PROMPT.text() + round_start(1)
+                + USER_CHOSE.text("Rock") + COMPUTER_CHOSE.text(GESTURES[computer[0]]) + result
+                + SCORE.text(*tallies) + PLAY_AGAIN_PROMPT.text() + round_start(2)
+                + FINAL_SCORE.text(*tallies))
     if output != expected:
         raise Failure("expected %r, got %r" % (expected, output))
 
 
-CASES = {name[len("case_"):]: function for name, function in globals().items()
-         if name.startswith("case_")}
+# Every case, with the platforms it holds on.
+BOTH = ("native", "windows")
+CASES = {
+    "interactive": (case_interactive, BOTH),
+    "declined": (case_declined, BOTH),
+    "end_of_input": (case_end_of_input, BOTH),
+    "closed_stdin": (case_closed_stdin, BOTH),
+    "random_bytes": (case_random_bytes, BOTH),
+    "broken_stdout": (case_broken_stdout, BOTH),
+    "same_second": (case_same_second, BOTH),
+    "draws": (case_draws, BOTH),
+    "ctrl_z": (case_ctrl_z, ("windows",)),
+}
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--crlf", action="store_true")
-    parser.add_argument("--generator", choices=sorted(GENERATORS), default="glibc")
+    parser.add_argument("case", choices=sorted(CASES) + ["all"])
+    parser.add_argument("--platform", choices=BOTH, default="native")
     parser.add_argument("command", nargs="+")
     arguments = parser.parse_args()
-    case = CASES[arguments.case]
-    if arguments.case == "draws":
-        case = functools.partial(case, generator=arguments.generator)
-    try:
-        case(arguments.command, arguments.crlf)
-    except (Failure, subprocess.SubprocessError) as failure:
-        print("FAIL %s: %s" % (arguments.case, failure))
+    names = [name for name, (_, platforms) in CASES.items()
+             if arguments.case in ("all", name) and arguments.platform in platforms]
+    if not names:
+        print("FAIL %s: not a case for %s" % (arguments.case, arguments.platform))
         return 1
-    print("ok %s" % arguments.case)
-    return 0
+    failed = 0
+    for name in names:
+        try:
+            CASES[name][0](arguments.command, arguments.platform)
+            print("ok %s" % name)
+        except (Failure, subprocess.SubprocessError) as failure:
+            print("FAIL %s: %s" % (name, failure))
+            failed += 1
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":
