@@ -6,8 +6,9 @@
 
 namespace rpsls {
 
-// A text fixed at compile time and stored in place, so that every palette entry and message is a
-// constant with static storage and nothing is built before main.
+// A text fixed at compile time and stored in place. Unlike a string_view, which only points at
+// a literal, it can be joined with others at compile time: a message's colour, blanks, words
+// and reset become one stored run of bytes (see message.hpp).
 template <std::size_t Size>
 struct FixedText {
     std::array<char, Size> chars{};

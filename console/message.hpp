@@ -1,5 +1,8 @@
 #pragma once
 
+// The message builder exists so that each constant run of a line, its colour, blanks and reset
+// included, is one insertion when the line is written: a cost paid for every line of every round.
+
 #include <array>
 #include <cstddef>
 #include <ostream>
@@ -11,9 +14,9 @@
 
 namespace rpsls {
 
-// Marks where a message takes a value (a number or a gesture name) when it is written.
-struct ValueSlot {};
-inline constexpr ValueSlot value{};
+// Marks where a message takes a value (a number or a gesture name) when it is written:
+// colouredLine(CYAN, "Round ", Value{}).
+struct Value {};
 
 // A message as one run of constant bytes, its line feed included, with the places where values go.
 // A line is flushed once it is written; a prompt is not, since the next read flushes it.
@@ -51,7 +54,7 @@ struct PartTraits<FixedText<Size>> {
 };
 
 template <>
-struct PartTraits<ValueSlot> {
+struct PartTraits<Value> {
     static constexpr std::size_t size = 0;
     static constexpr std::size_t slots = 1;
 };
@@ -63,7 +66,7 @@ consteval auto compose(bool flushes, const Parts&... parts) {
     std::size_t at = 0;
     std::size_t slot = 0;
     const auto append = [&]<typename Part>(const Part& part) {
-        if constexpr (std::is_same_v<Part, ValueSlot>) {
+        if constexpr (std::is_same_v<Part, Value>) {
             message.slotOffsets[slot++] = at;
         } else {
             for (const char byte : PartTraits<Part>::view(part)) {

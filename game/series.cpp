@@ -20,13 +20,14 @@ struct NumberRead {
 };
 
 // A number, or why there is none. Text that is no number, or too large for 32 bits, is
-// dropped with the rest of its line so that the next read starts afresh.
+// dropped with the rest of its line so that the next read starts afresh. A read error counts as
+// the end of input: asking again could only fail again.
 NumberRead readNumber(std::istream& in) {
     std::int32_t number = 0;
     if (in >> number) {
         return {ReadStatus::Value, number};
     }
-    if (in.eof()) {
+    if (in.eof() || in.bad()) {
         return {ReadStatus::EndOfInput, 0};
     }
     in.clear();
@@ -70,8 +71,7 @@ void writeMenu(std::ostream& out) {
 void playSeries(std::istream& in, std::ostream& out, const GestureSource& computerGesture) {
     std::int32_t userWins = 0;
     std::int32_t computerWins = 0;
-    // 64 bits, so that a series of ties or refused answers can run on past 2^31 rounds.
-    std::int64_t roundNumber = 0;
+    RoundNumber roundNumber = 0;
     const auto& characters = std::use_facet<std::ctype<char>>(in.getloc());
 
     write(out, welcomeLine);

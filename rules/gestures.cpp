@@ -1,20 +1,8 @@
 #include "gestures.hpp"
 
-#include <array>
+#include <cstddef>
 
 namespace rpsls {
-namespace {
-
-// The two gestures that each gesture beats, indexed by gesture number minus one.
-constexpr std::array<std::array<Choice, 2>, 5> beatenBy{{
-    {Scissors, Lizard},
-    {Rock, Spock},
-    {Paper, Lizard},
-    {Paper, Spock},
-    {Rock, Scissors},
-}};
-
-}  // namespace
 
 // Each name is a literal of its own, so every string is built from a copy of known length.
 std::string choiceName(Choice choice) {
@@ -39,7 +27,7 @@ RoundResult roundWinner(Choice user, Choice computer) noexcept {
         return RoundResult::Tie;
     }
     if (isGesture(user)) {
-        for (const Choice beaten : beatenBy[static_cast<std::size_t>(user - Rock)]) {
+        for (const Choice beaten : beats[static_cast<std::size_t>(user - Rock)]) {
             if (beaten == computer) {
                 return RoundResult::UserWins;
             }

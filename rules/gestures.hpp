@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -14,6 +15,15 @@ inline constexpr Choice Paper = 2;
 inline constexpr Choice Scissors = 3;
 inline constexpr Choice Lizard = 4;
 inline constexpr Choice Spock = 5;
+
+// Who beats whom: beats[gesture - 1] holds the two gestures that `gesture` beats.
+inline constexpr std::array<std::array<Choice, 2>, 5> beats{{
+    {Scissors, Lizard},
+    {Rock, Spock},
+    {Paper, Lizard},
+    {Paper, Spock},
+    {Rock, Scissors},
+}};
 
 // The outcome of one round, told from the side of the user (the first gesture given).
 enum class RoundResult : std::int32_t { Tie = 0, UserWins = 1, ComputerWins = -1 };

@@ -1,31 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <cstdint>
+#include <cstddef>
 #include <ostream>
-#include <sstream>
-#include <streambuf>
 #include <string>
 
 #include "messages.hpp"
+#include "recording_buffer.hpp"
+#include "series.hpp"
 
 namespace rpsls {
 namespace {
 
-// Collects what is written and counts the flushes.
-class RecordingBuffer : public std::stringbuf {
-public:
-    int flushes = 0;
-
-protected:
-    int sync() override {
-        ++flushes;
-        return 0;
-    }
-};
-
 struct Written {
     std::string bytes;
-    int flushes;
+    std::size_t flushes;
 };
 
 template <typename Message, typename... Values>
@@ -33,7 +21,7 @@ Written writeOne(const Message& message, const Values&... values) {
     RecordingBuffer buffer;
     std::ostream out(&buffer);
     write(out, message, values...);
-    return {buffer.str(), buffer.flushes};
+    return {buffer.str(), buffer.flushedAt.size()};
 }
 
 TEST(Palette, IsTheSevenSgrSequences) {
@@ -49,7 +37,7 @@ TEST(Palette, IsTheSevenSgrSequences) {
 TEST(ColouredLine, PutsValuesBetweenPiecesAndResetsBeforeTheFlushedLineFeed) {
     const Written score = writeOne(scoreLine, 2, 1);
     EXPECT_EQ(score.bytes, "\x1b[36mScore: You 2 - 1 Computer\x1b[0m\n");
-    EXPECT_EQ(score.flushes, 1);
+    EXPECT_EQ(score.flushes, 1U);
 
     const Written name = writeOne(userChoiceLine, std::string{"Spock"});
     EXPECT_EQ(name.bytes, "\x1b[34mYou chose: Spock\x1b[0m\n");
@@ -65,10 +53,10 @@ TEST(ColouredLine, RoundHeaderStartsWithALineFeedAfterTheColourAndWidensWithItsN
     EXPECT_EQ(writeOne(roundHeader, 2147483647).bytes, "\x1b[36m\nRound 2147483647\x1b[0m\n");
 }
 
-// The loop counts rounds in 64 bits: a long run of ties or refused answers goes on counting.
+// A long run of ties or refused answers goes on counting: the round counter's own type holds
+// numbers past 32 bits (a narrower type would not take this constant).
 TEST(ColouredLine, RoundHeaderShowsRoundsBeyondThirtyTwoBits) {
-    const std::int64_t pastThirtyTwoBits = std::int64_t{1} << 31;
-    EXPECT_EQ(writeOne(roundHeader, pastThirtyTwoBits).bytes,
+    EXPECT_EQ(writeOne(roundHeader, RoundNumber{2147483648}).bytes,
               "\x1b[36m\nRound 2147483648\x1b[0m\n");
 }
 
@@ -89,11 +77,11 @@ TEST(ColouredLine, IndentsAnnouncementsInsideTheirColour) {
 TEST(PlainLineAndPrompt, CarryNoColourAndOnlyLinesEndAndFlush) {
     const Written menu = writeOne(menuScissors);
     EXPECT_EQ(menu.bytes, "3. Scissors\n");
-    EXPECT_EQ(menu.flushes, 1);
+    EXPECT_EQ(menu.flushes, 1U);
 
     const Written ask = writeOne(playAgainPrompt);
     EXPECT_EQ(ask.bytes, "Do you want to play another round? (y/n): ");
-    EXPECT_EQ(ask.flushes, 0);
+    EXPECT_EQ(ask.flushes, 0U);
 }
 
 }  // namespace

@@ -36,21 +36,29 @@ TEST(RoundWinner, DecidesEveryPairOfGesturesByTheTable) {
     }
 }
 
-TEST(RoundWinner, IsAntisymmetricAndBalanced) {
+// The table of who beats whom is a fair tournament: no gesture beats itself, of two different
+// gestures exactly one beats the other, and so each beats two and loses to two.
+constexpr bool beatsIn(Choice winner, Choice loser) {
+    const auto& beaten = beats.at(static_cast<std::size_t>(winner - 1));
+    return beaten[0] == loser || beaten[1] == loser;
+}
+
+constexpr bool isFairTournament() {
     for (Choice a = Rock; a <= Spock; ++a) {
-        int wins = 0;
-        int losses = 0;
+        const auto& beaten = beats.at(static_cast<std::size_t>(a - 1));
+        if (!isGesture(beaten[0]) || !isGesture(beaten[1]) || beaten[0] == beaten[1] ||
+            beatsIn(a, a)) {
+            return false;
+        }
         for (Choice b = Rock; b <= Spock; ++b) {
-            wins += roundWinner(a, b) == Win ? 1 : 0;
-            losses += roundWinner(a, b) == Loss ? 1 : 0;
-            if (a != b) {
-                EXPECT_NE(roundWinner(a, b), roundWinner(b, a)) << a << " against " << b;
+            if (a != b && beatsIn(a, b) == beatsIn(b, a)) {
+                return false;
             }
         }
-        EXPECT_EQ(wins, 2) << a;
-        EXPECT_EQ(losses, 2) << a;
     }
+    return true;
 }
+static_assert(isFairTournament(), "who beats whom must be a fair tournament");
 
 TEST(RoundWinner, TiesEqualNumbersAndGivesOtherInvalidPairsToTheComputer) {
     struct Case {

@@ -5,11 +5,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "recording_buffer.hpp"
 #include "series.hpp"
 
 namespace rpsls {
@@ -31,7 +35,11 @@ std::string unescape(const std::string& text) {
     for (std::size_t at = 0; at < text.size(); ++at) {
         if (text[at] == '\\' && at + 1 < text.size()) {
             const char code = text[++at];
-            bytes += code == 'e' ? '\x1b' : code == 'n' ? '\n' : code;
+            bytes += code == 'e'   ? '\x1b'
+                     : code == 'n' ? '\n'
+                     : code == 't' ? '\t'
+                     : code == 'r' ? '\r'
+                                   : code;
         } else {
             bytes += text[at];
         }
@@ -68,11 +76,12 @@ Transcript loadTranscript(const std::string& name) {
 struct Played {
     std::string output;
     std::size_t gesturesDrawn;
+    std::vector<std::size_t> flushedAt;
 };
 
-Played play(const std::string& input, const std::vector<Choice>& computer) {
-    std::istringstream in(input);
-    std::ostringstream out;
+Played play(std::istream& in, const std::vector<Choice>& computer) {
+    RecordingBuffer buffer;
+    std::ostream out(&buffer);
     std::size_t drawn = 0;
     playSeries(in, out, [&] {
         if (drawn == computer.size()) {
@@ -81,7 +90,27 @@ Played play(const std::string& input, const std::vector<Choice>& computer) {
         }
         return computer[drawn++];
     });
-    return {out.str(), drawn};
+    return {buffer.str(), drawn, buffer.flushedAt};
+}
+
+Played play(const std::string& input, const std::vector<Choice>& computer) {
+    std::istringstream in(input);
+    return play(in, computer);
+}
+
+// Where the output must be flushed: after every line feed that ends a line, and nowhere else.
+// (The round header's leading line feed is part of its text, not a line end.)
+std::vector<std::size_t> lineEnds(const std::string& output) {
+    const std::string headerStart = "\x1b[36m\n";
+    std::vector<std::size_t> ends;
+    for (std::size_t at = output.find('\n'); at != std::string::npos;
+         at = output.find('\n', at + 1)) {
+        if (at + 1 < headerStart.size() ||
+            output.compare(at + 1 - headerStart.size(), headerStart.size(), headerStart) != 0) {
+            ends.push_back(at + 1);
+        }
+    }
+    return ends;
 }
 
 // Every file of the transcript folder, by name without its ending, in a stable order.
@@ -106,12 +135,57 @@ TEST_P(SeriesTranscript, WritesExactlyTheRecordedBytes) {
     EXPECT_EQ(played.output, transcript.output);
     EXPECT_EQ(played.gesturesDrawn, transcript.computer.size())
         << "one computer gesture is drawn per played round";
+    EXPECT_EQ(played.flushedAt, lineEnds(played.output))
+        << "the output is flushed after every line end and nowhere else";
 }
 
 INSTANTIATE_TEST_SUITE_P(Transcripts, SeriesTranscript, testing::ValuesIn(transcriptNames()),
                          [](const testing::TestParamInfo<std::string>& transcript) {
                              return transcript.param;
                          });
+
+TEST(PlayAgain, GoesOnOnlyOnYOrCapitalY) {
+    struct Case {
+        const char* answer;
+        std::size_t roundsPlayed;
+    };
+    for (const Case& c : {Case{"y", 2}, Case{"Y", 2}, Case{"yes", 2}, Case{"n", 1}, Case{"N", 1},
+                          Case{"q", 1}, Case{"1", 1}, Case{"-", 1}, Case{"\x7f", 1}}) {
+        const Played played = play(std::string("3\n1\n") + c.answer + "\n2\nn\n", {Rock, Rock});
+        EXPECT_EQ(played.gesturesDrawn, c.roundsPlayed) << "answer " << c.answer;
+    }
+}
+
+// A stream buffer that delivers its text, then fails every read with an error, and after many
+// failures reports the end of input, so that a loop that asks again on errors still ends.
+class FailingBuffer : public std::streambuf {
+public:
+    explicit FailingBuffer(std::string text) : text_(std::move(text)) {
+        setg(text_.data(), text_.data(), text_.data() + text_.size());
+    }
+
+protected:
+    int_type underflow() override {
+        if (failures_++ < 100) {
+            throw std::ios_base::failure("the device failed");
+        }
+        return traits_type::eof();
+    }
+
+private:
+    std::string text_;
+    int failures_ = 0;
+};
+
+TEST(ReadError, EndsTheSeriesAsTheEndOfInputDoes) {
+    for (const char* before : {"", "3\n", "3\n1\ny\n"}) {
+        FailingBuffer failing(before);
+        std::istream in(&failing);
+        const Played failed = play(in, {Rock});
+        const Played ended = play(before, {Rock});
+        EXPECT_EQ(failed.output, ended.output) << "after " << before;
+    }
+}
 
 }  // namespace
 }  // namespace rpsls

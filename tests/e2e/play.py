@@ -14,6 +14,7 @@ import os
 import random
 import re
 import select
+import signal
 import subprocess
 import sys
 import tempfile
@@ -296,21 +297,59 @@ def case_broken_stdout(command, platform):
                               % (name, source.tell(), len(answers)))
 
 
+def start_in_one_second(command, platform, count):
+    """Starts `count` runs just after a second begins and waits for their welcome lines; gives
+    them if all were written within that second, else None. The game seeds before it writes
+    its welcome line, so such runs were seeded with that second."""
+    time.sleep(1.01 - time.time() % 1)
+    second = int(time.time())
+    games = [Game(command, platform) for _ in range(count)]
+    for game in games:
+        game.expect(WELCOME.text())
+    if int(time.time()) == second:
+        return second, games
+    for game in games:
+        game.process.kill()
+        game.process.communicate()
+    return second, None
+
+
+def play_to_end(game, answers):
+    """Sends all the answers and gives the rest of the output once the game has ended."""
+    rest, _ = game.process.communicate(answers, timeout=RUN_TIMEOUT)
+    if game.process.returncode != 0:
+        raise Failure("exit status %d" % game.process.returncode)
+    return game.pending + from_wire(game.received + rest, game.platform)
+
+
 def case_same_second(command, platform):
     """Two runs started within one second of the clock draw the same computer gestures."""
     answers = b"1000\n" + b"1\ny\n" * 30 + b"1\nn\n"
     for _ in range(10):
-        second = int(time.time())
-        runs = [subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                 stderr=subprocess.DEVNULL) for _ in range(2)]
-        outputs = [run.communicate(answers, timeout=RUN_TIMEOUT)[0] for run in runs]
-        if int(time.time()) != second:
-            continue
-        gestures = [computer_gestures(from_wire(output, platform)) for output in outputs]
-        if len(gestures[0]) != 31 or gestures[0] != gestures[1]:
-            raise Failure("gestures in one second differ: %r" % gestures)
-        return
+        _, games = start_in_one_second(command, platform, 2)
+        if games:
+            gestures = [computer_gestures(play_to_end(game, answers)) for game in games]
+            if len(gestures[0]) != 31 or gestures[0] != gestures[1]:
+                raise Failure("gestures in one second differ: %r" % gestures)
+            return
     raise Failure("could not start two runs within one second")
+
+
+def case_sigpipe(command, platform):
+    """The reader of the output going away ends the game at its next write by SIGPIPE, without
+    the final score, as in `rpsls | head -c1` (status 141 in a shell)."""
+    game = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL)
+    game.stdout.read(1)
+    game.stdout.close()
+    try:
+        game.stdin.write(b"1000\n" + b"1\ny\n" * 1000)
+        game.stdin.close()
+    except BrokenPipeError:
+        pass
+    status = game.wait(timeout=RUN_TIMEOUT)
+    if status != -signal.SIGPIPE:
+        raise Failure("status %d, not the end by SIGPIPE" % status)
 
 
 def glibc_gestures(seed, count):
@@ -335,11 +374,10 @@ GENERATORS = {"native": glibc_gestures, "windows": msvcrt_gestures}
 
 def case_draws(command, platform):
     """The computer's gestures are the platform's rand() % 5 + 1, seeded once with the clock's
-    second, one draw per played round and none for a refused answer.
+    second at its start, one draw per played round and none for a refused answer.
 
-    The game seeds before it writes its welcome line, so a run counts only if it started and
-    wrote that line within one second; otherwise it is run again. A seed one second off cannot
-    pass. Each run starts just after a second begins, to leave slow starts (Wine) a whole second.
+    A run counts only if it started and wrote its welcome line within one second; otherwise it
+    is run again. A seed one second off cannot pass.
     """
     rounds = 240
     answers = "2000000000\n"
@@ -347,17 +385,12 @@ def case_draws(command, platform):
         answers += "0\n" if index % 7 == 3 else ""  # refused, so nothing is drawn
         answers += "%d\n%s\n" % (index % 5 + 1, "y" if index + 1 < rounds else "n")
     for _ in range(20):
-        time.sleep(1.01 - time.time() % 1)
-        second = int(time.time())
-        game = Game(command, platform)
-        game.expect(WELCOME.text())
-        seeded_by = int(time.time())
-        rest, _ = game.process.communicate(answers.encode("ascii"), timeout=RUN_TIMEOUT)
-        if game.process.returncode != 0:
-            raise Failure("exit status %d" % game.process.returncode)
-        if seeded_by != second:
+        second, games = start_in_one_second(command, platform, 1)
+        if not games:
             continue
-        drawn = computer_gestures(game.pending + from_wire(game.received + rest, platform))
+        # The answers come only once the start's second has passed: the seed is the start's.
+        time.sleep(max(0.0, second + 1.05 - time.time()))
+        drawn = computer_gestures(play_to_end(games[0], answers.encode("ascii")))
         expected = GENERATORS[platform](second % 2**32, rounds)
         if drawn != expected:
             first = next((at for at, pair in enumerate(zip(drawn, expected)) if pair[0] != pair[1]),
@@ -397,6 +430,7 @@ CASES = {
     "broken_stdout": (case_broken_stdout, BOTH),
     "same_second": (case_same_second, BOTH),
     "draws": (case_draws, BOTH),
+    "sigpipe": (case_sigpipe, ("native",)),
     "ctrl_z": (case_ctrl_z, ("windows",)),
 }
 

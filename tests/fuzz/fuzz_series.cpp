@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "messages.hpp"
@@ -27,16 +28,9 @@ Pieces piecesOf(const Message& message) {
 }
 
 const std::vector<Pieces>& catalogue() {
-    using namespace rpsls;
-    static const std::vector<Pieces> messages{
-        piecesOf(welcomeLine),       piecesOf(targetPrompt),      piecesOf(roundHeader),
-        piecesOf(menuRock),          piecesOf(menuPaper),         piecesOf(menuScissors),
-        piecesOf(menuLizard),        piecesOf(menuSpock),         piecesOf(choicePrompt),
-        piecesOf(invalidChoiceLine), piecesOf(userChoiceLine),    piecesOf(computerChoiceLine),
-        piecesOf(tieLine),           piecesOf(userRoundWinLine),  piecesOf(computerRoundWinLine),
-        piecesOf(scoreLine),         piecesOf(userSeriesWinLine), piecesOf(computerSeriesWinLine),
-        piecesOf(playAgainPrompt),   piecesOf(finalScoreLine),
-    };
+    static const std::vector<Pieces> messages =
+        std::apply([](const auto&... message) { return std::vector<Pieces>{piecesOf(message)...}; },
+                   rpsls::allMessages);
     return messages;
 }
 
@@ -94,19 +88,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("the output is longer than its bound", output);
     }
     std::string_view rest = output;
-    std::size_t last = 0;
+    const Pieces* last = nullptr;
     while (!rest.empty()) {
         std::size_t length = 0;
-        for (std::size_t index = 0; index < catalogue().size() && length == 0; ++index) {
-            length = messageLength(rest, catalogue()[index]);
-            last = index;
+        for (const Pieces& message : catalogue()) {
+            length = messageLength(rest, message);
+            if (length > 0) {
+                last = &message;
+                break;
+            }
         }
         if (length == 0) {
             fail("text outside the message catalogue", rest);
         }
         rest.remove_prefix(length);
     }
-    if (last + 1 != catalogue().size()) {
+    if (last == nullptr || *last != piecesOf(rpsls::finalScoreLine)) {
         fail("the output does not end with the final score", output);
     }
     return 0;
