@@ -15,6 +15,7 @@ counts; it asserts nothing.
 """
 
 import argparse
+import concurrent.futures
 import os
 import re
 import shutil
@@ -171,7 +172,7 @@ def main():
     programs = [game, iostream_floor, c_floor]
     rounds = arguments.rounds
     counted = min(rounds, 10_000)  # strace and callgrind are slow; per round is what they show
-    long_answer = min(LONG_ANSWER_BYTES, 5_000 * rounds)
+    long_answer = min(LONG_ANSWER_BYTES, 50 * rounds)  # 5 MB in the full run
 
     with tempfile.TemporaryDirectory() as directory:
         one = series_input(directory, 1)
@@ -188,12 +189,21 @@ def main():
         identical = same_output(programs, ten)
         wall = interleaved_medians(lambda p: piped_seconds(p, many), programs, arguments.repeats)
         start = interleaved_medians(start_seconds, programs, max(20, 20 * arguments.repeats))
-        writes = {p: difference(write_calls, p, one, counted_input, counted) for p in programs}
         memory = {p: (peak_kib(p, ten), peak_kib(p, many)) for p in programs}
         growth = {p: None if None in memory[p] else memory[p][1] - memory[p][0] for p in programs}
-        steps = {p: difference(instructions, p, one, counted_input, counted) for p in programs}
-        word_byte = difference(instructions, game, word[1], word[1 + long_answer], long_answer)
-        line_byte = difference(instructions, game, line[1], line[1 + long_answer], long_answer)
+        # Counts of calls and instructions do not depend on the machine's load: run them at once.
+        with concurrent.futures.ThreadPoolExecutor() as pool:
+            writes = {p: pool.submit(difference, write_calls, p, one, counted_input, counted)
+                      for p in programs}
+            steps = {p: pool.submit(difference, instructions, p, one, counted_input, counted)
+                     for p in programs}
+            word_byte = pool.submit(difference, instructions, game, word[1],
+                                    word[1 + long_answer], long_answer)
+            line_byte = pool.submit(difference, instructions, game, line[1],
+                                    line[1 + long_answer], long_answer)
+        writes = {p: future.result() for p, future in writes.items()}
+        steps = {p: future.result() for p, future in steps.items()}
+        word_byte, line_byte = word_byte.result(), line_byte.result()
 
     print("rpsls against its floors: %d piped rounds, medians of %d interleaved runs each"
           % (rounds, arguments.repeats))
