@@ -177,13 +177,19 @@ private:
     int failures_ = 0;
 };
 
+// The error comes while a number is read, where both libstdc++ and libc++ turn it into the bad
+// bit (libc++ lets it out of the skipping of blanks before a read). That number is lost: the
+// series ends as at the end of input before it.
 TEST(ReadError, EndsTheSeriesAsTheEndOfInputDoes) {
-    for (const char* before : {"", "3\n", "3\n1\ny\n"}) {
-        FailingBuffer failing(before);
+    struct Case {
+        const char* failingAfter;
+        const char* endedAfter;
+    };
+    for (const Case& c : {Case{"3", ""}, Case{"3\n1", "3\n"}, Case{"3\n1\ny\n1", "3\n1\ny\n"}}) {
+        FailingBuffer failing(c.failingAfter);
         std::istream in(&failing);
-        const Played failed = play(in, {Rock});
-        const Played ended = play(before, {Rock});
-        EXPECT_EQ(failed.output, ended.output) << "after " << before;
+        EXPECT_EQ(play(in, {Rock}).output, play(c.endedAfter, {Rock}).output)
+            << "after " << c.failingAfter;
     }
 }
 

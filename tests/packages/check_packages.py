@@ -7,7 +7,8 @@ Usage: check_packages.py --version VERSION [--self-contained] PACKAGE...
 The second form first makes the packages of a configured and built tree with CPack.
 
 - rpsls-VERSION-linux-ARCH.tar.gz (x86_64 or aarch64): one top-level folder of that name with
-  bin/rpsls (an ELF executable for ARCH that needs no dynamic loader with --self-contained),
+  bin/rpsls (an ELF executable for ARCH, a PIE with GNU_RELRO and BIND_NOW, that needs no
+  dynamic loader with --self-contained),
   the player's README, the changelog and rpsls(6).
 - rpsls_VERSION_ARCH.deb (amd64 or arm64): section games, an extended description, Depends,
   /usr/games/rpsls for ARCH linked against the system's libraries, the same documents in
@@ -36,7 +37,9 @@ from pathlib import Path
 
 ELF = b"\x7fELF"
 PE = b"MZ"
-PT_INTERP = 3
+ET_DYN = 3
+PT_DYNAMIC, PT_INTERP, PT_GNU_RELRO = 2, 3, 0x6474E552
+DT_FLAGS, DT_FLAGS_1, DF_BIND_NOW, DF_1_NOW = 30, 0x6FFFFFFB, 0x8, 0x1
 ELF_MACHINES = {"x86_64": 62, "aarch64": 183}
 DEBIAN_ARCHITECTURES = {"amd64": "x86_64", "arm64": "aarch64"}
 BUILD_NOTES = (b"cmake", b"preset", b"CMakeLists")
@@ -48,21 +51,43 @@ class Failure(Exception):
     pass
 
 
-def needs_loader(elf):
-    """True for an ELF executable with a program interpreter (a dynamic loader)."""
+def program_headers(elf):
+    """(type, offset, size in the file) of each program header."""
     (phoff,) = struct.unpack_from("<Q", elf, 0x20)
     phentsize, phnum = struct.unpack_from("<HH", elf, 0x36)
-    return any(struct.unpack_from("<I", elf, phoff + index * phentsize)[0] == PT_INTERP
-               for index in range(phnum))
+    for index in range(phnum):
+        kind, _, offset, _, _, size = struct.unpack_from("<IIQQQQ", elf, phoff + index * phentsize)
+        yield kind, offset, size
+
+
+def bound_at_start(elf):
+    """True when the dynamic section asks for every relocation at start-up (BIND_NOW)."""
+    for kind, offset, size in program_headers(elf):
+        if kind == PT_DYNAMIC:
+            for at in range(offset, offset + size, 16):
+                tag, value = struct.unpack_from("<qQ", elf, at)
+                if (tag == DT_FLAGS and value & DF_BIND_NOW) or (tag == DT_FLAGS_1 and
+                                                                  value & DF_1_NOW):
+                    return True
+    return False
 
 
 def check_elf(game, name, machine, self_contained):
+    """An ELF executable for `machine`: a PIE with read-only relocations bound at start-up,
+    and with or without a dynamic loader as asked."""
     if not game.startswith(ELF):
         raise Failure("%s is no ELF executable" % name)
-    (found,) = struct.unpack_from("<H", game, 0x12)
+    file_type, found = struct.unpack_from("<HH", game, 0x10)
     if found != ELF_MACHINES[machine]:
         raise Failure("%s is for ELF machine %d, not %s" % (name, found, machine))
-    if needs_loader(game) == self_contained:
+    if file_type != ET_DYN:
+        raise Failure("%s is not position independent" % name)
+    if not any(kind == PT_GNU_RELRO for kind, _, _ in program_headers(game)):
+        raise Failure("%s has no read-only relocations (GNU_RELRO)" % name)
+    if not bound_at_start(game):
+        raise Failure("%s does not bind its symbols at start-up (BIND_NOW)" % name)
+    needs_loader = any(kind == PT_INTERP for kind, _, _ in program_headers(game))
+    if needs_loader == self_contained:
         raise Failure("%s is %s" % (name, "dynamically linked" if self_contained
                                     else "not linked against the system's libraries"))
 
@@ -269,9 +294,12 @@ def main():
         return check_packages(arguments.paths, arguments.version, arguments.self_contained)
     build_dir = arguments.paths[0].resolve()
     with tempfile.TemporaryDirectory() as output:
-        subprocess.run([arguments.cpack, "--config", str(build_dir / "CPackConfig.cmake"),
-                        "-D", "CPACK_RPSLS_PACKAGE_DIRECTORY=" + output], check=True,
-                       cwd=build_dir, stdout=subprocess.DEVNULL)
+        made = subprocess.run([arguments.cpack, "--config", str(build_dir / "CPackConfig.cmake"),
+                               "-D", "CPACK_RPSLS_PACKAGE_DIRECTORY=" + output], cwd=build_dir,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        if made.returncode != 0:
+            print("FAIL: cpack could not make the packages:\n%s" % made.stdout)
+            return 1
         packages = sorted(path for path in Path(output).iterdir() if path.is_file())
         return check_packages(packages, arguments.version, arguments.self_contained)
 
