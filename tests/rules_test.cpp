@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include "gestures.hpp"
 
@@ -89,7 +90,9 @@ TEST(ChoiceName, NamesTheFiveGesturesAndNothingElse) {
 }
 
 TEST(ChoiceName, ReturnsAStringOfItsOwnEachCall) {
-    std::string first = choiceName(Lizard);
+    // The caller owns its text: a string by value, not a reference into a table of names.
+    static_assert(std::is_same_v<decltype(choiceName(Lizard)), std::string>);
+    auto&& first = choiceName(Lizard);
     const std::string second = choiceName(Lizard);
     first[0] = 'W';
     first.clear();

@@ -21,7 +21,7 @@ namespace {
 
 // A transcript file holds one scripted run:
 //   computer: the computer's gestures in the order they are drawn, blank-separated
-//   input: everything typed, on one line, with \n for a line end
+//   input: everything typed, on one line, with \n for a line end (and \t, \r, \v, \f)
 //   output:
 //   the exact output, up to the end of the file, with \e for the escape character
 struct Transcript {
@@ -39,6 +39,8 @@ std::string unescape(const std::string& text) {
                      : code == 'n' ? '\n'
                      : code == 't' ? '\t'
                      : code == 'r' ? '\r'
+                     : code == 'v' ? '\v'
+                     : code == 'f' ? '\f'
                                    : code;
         } else {
             bytes += text[at];

@@ -71,6 +71,7 @@ ANY_MESSAGE = re.compile("|".join(message.pattern.pattern for message in MESSAGE
 
 READ_TIMEOUT = 30.0
 RUN_TIMEOUT = 60.0
+EXIT_AFTER_FINAL_SCORE = 2.0
 
 
 class Failure(Exception):
@@ -253,6 +254,51 @@ def case_end_of_input(command, platform):
     game.finish()
 
 
+def case_input_left_open(command, platform):
+    """The game ends by itself after the final score while its input stays open, as at a
+    terminal where the player has answered "n" and types nothing more."""
+    game = start(command, platform, 5)
+    tallies = [0, 0]
+    play_round(game, 1, 3, tallies)
+    game.expect(PLAY_AGAIN_PROMPT.text())
+    game.answer("n\n")
+    game.expect(FINAL_SCORE.text(*tallies))
+    try:
+        status = game.process.wait(timeout=EXIT_AFTER_FINAL_SCORE)
+    except subprocess.TimeoutExpired:
+        game.process.kill()
+        game.process.communicate()
+        raise Failure("still running %.0f s after the final score, with its input open"
+                      % EXIT_AFTER_FINAL_SCORE)
+    if status != 0:
+        raise Failure("exit status %d" % status)
+    game.finish()
+
+
+def case_later_reader(command, platform):
+    """A reader after the game on the same input file, as in `(rpsls; cat) < answers`, gets
+    exactly what the game did not read: the game reads no further ahead than its answers, and
+    the blank that ends a play-again word stays in the input."""
+    unread = b"\t2\ny\nrest of the file\n"
+    answers = b"1000\n1\nno" + unread
+    with tempfile.TemporaryFile() as source:
+        source.write(answers)
+        source.seek(0)
+        result = subprocess.run(["sh", "-c", '"$@"; cat', "sh"] + command, stdin=source,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                timeout=RUN_TIMEOUT)
+    if result.returncode != 0:
+        raise Failure("exit status %d" % result.returncode)
+    output = from_wire(result.stdout, platform)
+    final_score = output.find("Thanks for playing!")
+    end = output.find(RESET + "\n", final_score) + len(RESET + "\n")
+    if final_score < 0 or end < len(RESET + "\n"):
+        raise Failure("no final score: %r" % output)
+    check_only_messages(output[:end])
+    if output[end:] != unread.decode("ascii"):
+        raise Failure("the reader after the game got %r, not %r" % (output[end:], unread))
+
+
 def case_closed_stdin(command, platform):
     output = run(command, platform, preexec_fn=lambda: os.close(0))
     if output != WELCOME.text() + TARGET_PROMPT.text() + FINAL_SCORE.text(0, 0):
@@ -425,6 +471,8 @@ CASES = {
     "interactive": (case_interactive, BOTH),
     "declined": (case_declined, BOTH),
     "end_of_input": (case_end_of_input, BOTH),
+    "input_left_open": (case_input_left_open, BOTH),
+    "later_reader": (case_later_reader, ("native",)),
     "closed_stdin": (case_closed_stdin, BOTH),
     "random_bytes": (case_random_bytes, BOTH),
     "broken_stdout": (case_broken_stdout, BOTH),
