@@ -1,14 +1,26 @@
-# What installs with the game: the executable, a README for players and, outside Windows, the
-# man page rpsls(6) and the changelog, compressed as Debian keeps them (gzip -n: no name or time
-# of the source inside). Installed directories get the same modes whatever the installer's umask.
+# What installs with the game: the executable, a README for players and the changelog, and
+# outside Windows the man page rpsls(6). On Linux the man page and the changelog are compressed as
+# Debian keeps them (gzip -n: no name or time of the source inside). Installed directories get
+# the same modes whatever the installer's umask.
 include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 install(TARGETS rpsls RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# On Windows the texts lie beside bin/ as .txt files with CR LF line ends, which every Windows
+# editor shows as lines.
 if(WIN32)
-    install(FILES doc/README RENAME README.txt DESTINATION .)
+    foreach(text "doc/README:README.txt" "debian/changelog:changelog.txt")
+        string(REPLACE ":" ";" text "${text}")
+        list(GET text 0 source)
+        list(GET text 1 name)
+        file(READ "${source}" content)
+        string(REPLACE "\n" "\r\n" content "${content}")
+        file(WRITE "${PROJECT_BINARY_DIR}/${name}" "${content}")
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
+        install(FILES "${PROJECT_BINARY_DIR}/${name}" DESTINATION .)
+    endforeach()
     return()
 endif()
 

@@ -8,38 +8,6 @@
 set(RPSLS_PACKAGE_DIRECTORY "${PROJECT_SOURCE_DIR}/build/packages"
     CACHE PATH "Where cpack writes the packages")
 
-# Every time stamp in a package is the source date epoch: SOURCE_DATE_EPOCH where it is set;
-# else the commit's time, recorded in cmake/source-date-epoch by a source release or by git
-# archive (export-subst), or asked of git in a checkout; else the release date.
-file(STRINGS cmake/source-date-epoch rpsls_recorded_epoch LIMIT_COUNT 1)
-find_package(Git QUIET)
-if(DEFINED ENV{SOURCE_DATE_EPOCH})
-    set(RPSLS_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
-elseif(rpsls_recorded_epoch MATCHES "^[0-9]+$")
-    set(RPSLS_SOURCE_DATE_EPOCH "${rpsls_recorded_epoch}")
-elseif(GIT_FOUND AND EXISTS "${PROJECT_SOURCE_DIR}/.git")
-    execute_process(
-        COMMAND "${GIT_EXECUTABLE}" log -1 --format=%ct
-        WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
-        OUTPUT_VARIABLE RPSLS_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
-        COMMAND_ERROR_IS_FATAL ANY)
-    # Configure again after every commit or checkout, so that the time follows the tree.
-    execute_process(
-        COMMAND "${GIT_EXECUTABLE}" rev-parse --absolute-git-dir
-        WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
-        OUTPUT_VARIABLE rpsls_git_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${rpsls_git_dir}/logs/HEAD")
-else()
-    message(WARNING "This tree records no commit time and has no git history to ask: the packages' "
-                    "time stamps are the release date, ${RPSLS_RELEASE_DATE}. Set SOURCE_DATE_EPOCH "
-                    "to the commit's time to build packages equal to those of the commit.")
-    set(RPSLS_SOURCE_DATE_EPOCH ${RPSLS_RELEASE_EPOCH})
-endif()
-if(NOT RPSLS_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
-    message(FATAL_ERROR "SOURCE_DATE_EPOCH must be a count of seconds, not '${RPSLS_SOURCE_DATE_EPOCH}'")
-endif()
-message(STATUS "Time stamps in the packages: ${RPSLS_SOURCE_DATE_EPOCH} (SOURCE_DATE_EPOCH)")
-
 set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_PACKAGE_NAME rpsls)
 set(CPACK_STRIP_FILES ON)
@@ -58,11 +26,13 @@ else()
     set(CPACK_PACKAGE_FILE_NAME "rpsls-${PROJECT_VERSION}-linux-${rpsls_architecture}")
 endif()
 
-# The source release: the tree without its build folders, git's data or fuzzing leftovers.
+# The source release: the tree less what .gitignore names and less git's own data, which in a
+# clean checkout is exactly the files git tracks. The rule is read from .gitignore itself, so it
+# holds without git too.
+include(cmake/gitignore.cmake)
+rpsls_gitignore_regexes("${PROJECT_SOURCE_DIR}" rpsls_ignored)
 set(CPACK_SOURCE_GENERATOR External)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME "rpsls-${PROJECT_VERSION}")
-string(REGEX REPLACE "([][+.*()^$])" "\\\\\\1" rpsls_source_pattern "${PROJECT_SOURCE_DIR}")
-set(CPACK_SOURCE_IGNORE_FILES "^${rpsls_source_pattern}/(build|\\.cache|\\.git)(/|$)"
-                              "/(crash|leak|timeout|oom)-[^/]*$")
+set(CPACK_SOURCE_IGNORE_FILES ${rpsls_ignored})
 
 include(CPack)

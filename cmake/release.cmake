@@ -1,34 +1,79 @@
 # The release is described once, by the newest entry of debian/changelog: its version is the
-# project's version, and its date goes into the man page and, where the tree knows no commit
-# time, into the packages' time stamps. Read before project(), which takes the version.
-file(READ "${CMAKE_CURRENT_LIST_DIR}/../debian/changelog" rpsls_changelog)
+# project's version, and the moment in its trailer line, in whatever time zone dch wrote it,
+# gives the man page's date (RPSLS_RELEASE_DATE, in UTC) and every time stamp in the packages
+# (RPSLS_RELEASE_EPOCH), as debhelper takes it for the .deb. Read before project(), which takes
+# the version.
+set(rpsls_changelog_file "${CMAKE_CURRENT_LIST_DIR}/../debian/changelog")
+file(READ "${rpsls_changelog_file}" rpsls_changelog)
 if(NOT rpsls_changelog MATCHES "^rpsls \\(([0-9]+\\.[0-9]+\\.[0-9]+)\\) ")
     message(FATAL_ERROR "debian/changelog does not start with an entry for rpsls")
 endif()
 set(RPSLS_VERSION "${CMAKE_MATCH_1}")
 
-set(rpsls_trailer "\n -- [^\n]*  [A-Z][a-z][a-z], ([0-9][0-9]) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9])")
-string(APPEND rpsls_trailer " ([0-9][0-9]):([0-9][0-9]):([0-9][0-9]) \\+0000\n")
-if(NOT rpsls_changelog MATCHES "${rpsls_trailer}")
-    message(FATAL_ERROR "the newest entry of debian/changelog needs a trailer with a date in UTC")
+# The newest entry runs up to the next line that starts an entry (a name at the line's start).
+string(REGEX REPLACE "\n[a-z0-9].*" "" rpsls_newest_entry "${rpsls_changelog}")
+string(FIND "${rpsls_newest_entry}" "\n -- " rpsls_trailer_at)
+if(rpsls_trailer_at LESS 0)
+    message(FATAL_ERROR "debian/changelog: the newest entry, for ${RPSLS_VERSION}, has no trailer "
+                        "line (' -- NAME <EMAIL>  Day, DD Mon YYYY HH:MM:SS +HHMM')")
+endif()
+string(SUBSTRING "${rpsls_newest_entry}" 0 ${rpsls_trailer_at} rpsls_before_trailer)
+string(REGEX MATCHALL "\n" rpsls_line_ends "${rpsls_before_trailer}")
+list(LENGTH rpsls_line_ends rpsls_trailer_line)
+math(EXPR rpsls_trailer_line "${rpsls_trailer_line} + 2")
+math(EXPR rpsls_trailer_at "${rpsls_trailer_at} + 1")
+string(SUBSTRING "${rpsls_newest_entry}" ${rpsls_trailer_at} -1 rpsls_trailer)
+string(REGEX REPLACE "\n.*" "" rpsls_trailer "${rpsls_trailer}")
+
+set(rpsls_digit2 "([0-9][0-9])")
+set(rpsls_trailer_pattern "^ -- [^<]*<[^>]*>  [A-Z][a-z][a-z], ([0-9]?[0-9]) ([A-Z][a-z][a-z]) ")
+string(APPEND rpsls_trailer_pattern "([0-9][0-9][0-9][0-9]) ${rpsls_digit2}:${rpsls_digit2}:")
+string(APPEND rpsls_trailer_pattern "${rpsls_digit2} ([+-])${rpsls_digit2}${rpsls_digit2}$")
+set(month_names Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+if(rpsls_trailer MATCHES "${rpsls_trailer_pattern}")
+    list(FIND month_names "${CMAKE_MATCH_2}" month)
+endif()
+if(NOT rpsls_trailer MATCHES "${rpsls_trailer_pattern}" OR month LESS 0)
+    message(FATAL_ERROR "debian/changelog line ${rpsls_trailer_line}: the trailer of the newest "
+                        "entry is not ' -- NAME <EMAIL>  Day, DD Mon YYYY HH:MM:SS +HHMM': "
+                        "'${rpsls_trailer}'")
 endif()
 set(day ${CMAKE_MATCH_1})
 set(year ${CMAKE_MATCH_3})
-math(EXPR seconds "${CMAKE_MATCH_4} * 3600 + ${CMAKE_MATCH_5} * 60 + ${CMAKE_MATCH_6}")
-set(month_names Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-list(FIND month_names ${CMAKE_MATCH_2} month)
 math(EXPR month "${month} + 1")
-if(month LESS 10)
-    set(RPSLS_RELEASE_DATE "${year}-0${month}-${day}")
-else()
-    set(RPSLS_RELEASE_DATE "${year}-${month}-${day}")
-endif()
+math(EXPR seconds "${CMAKE_MATCH_4} * 3600 + ${CMAKE_MATCH_5} * 60 + ${CMAKE_MATCH_6}")
+math(EXPR offset "${CMAKE_MATCH_7}1 * (${CMAKE_MATCH_8} * 3600 + ${CMAKE_MATCH_9} * 60)")
 
-# The same moment in seconds since 1970 (days from a civil date: years begin in March, so that
-# the leap day comes last).
+# Days from 1970-01-01 to the civil date (years begin in March, so that the leap day comes
+# last), then the moment in UTC: local time less the offset from UTC.
 if(month LESS_EQUAL 2)
     math(EXPR year "${year} - 1")
 endif()
 math(EXPR day_of_year "(153 * ((${month} + 9) % 12) + 2) / 5 + ${day} - 1")
 math(EXPR days "${year} * 365 + ${year} / 4 - ${year} / 100 + ${year} / 400 + ${day_of_year} - 719468")
-math(EXPR RPSLS_RELEASE_EPOCH "${days} * 86400 + ${seconds}")
+math(EXPR RPSLS_RELEASE_EPOCH "${days} * 86400 + ${seconds} - ${offset}")
+
+# The UTC date of that moment: string(TIMESTAMP) formats SOURCE_DATE_EPOCH when it is set.
+set(rpsls_outer_epoch "$ENV{SOURCE_DATE_EPOCH}")
+set(ENV{SOURCE_DATE_EPOCH} ${RPSLS_RELEASE_EPOCH})
+string(TIMESTAMP RPSLS_RELEASE_DATE "%Y-%m-%d" UTC)
+if(rpsls_outer_epoch STREQUAL "")
+    unset(ENV{SOURCE_DATE_EPOCH})
+else()
+    set(ENV{SOURCE_DATE_EPOCH} "${rpsls_outer_epoch}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${rpsls_changelog_file}")
+
+# Every time stamp in a package is the release's moment, from the newest changelog entry;
+# SOURCE_DATE_EPOCH, where the environment sets it as reproducible-builds tools do, takes its place.
+if(DEFINED ENV{SOURCE_DATE_EPOCH} AND NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
+    set(RPSLS_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+    set(rpsls_epoch_origin "SOURCE_DATE_EPOCH")
+else()
+    set(RPSLS_SOURCE_DATE_EPOCH ${RPSLS_RELEASE_EPOCH})
+    set(rpsls_epoch_origin "debian/changelog")
+endif()
+if(NOT RPSLS_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "SOURCE_DATE_EPOCH must be a count of seconds, not '${RPSLS_SOURCE_DATE_EPOCH}'")
+endif()
+message(STATUS "Time stamps in the packages: ${RPSLS_SOURCE_DATE_EPOCH} (${rpsls_epoch_origin})")

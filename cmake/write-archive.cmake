@@ -2,13 +2,12 @@
 # folder, which is named as the package: writes that folder into RPSLS_PACKAGE_DIRECTORY as an
 # archive that is the same whoever makes it and on whatever file system. Members come sorted by
 # path, owned by root (0/0), with the modes rw-r--r-- or rwxr-xr-x and every time stamp at the
-# source date epoch. A source release also records the epoch in cmake/source-date-epoch.
+# source date epoch.
 set(epoch ${CPACK_RPSLS_SOURCE_DATE_EPOCH})
 get_filename_component(folder "${CPACK_TEMPORARY_DIRECTORY}" NAME)
 get_filename_component(staging "${CPACK_TEMPORARY_DIRECTORY}" DIRECTORY)
 if(CPACK_INSTALLED_DIRECTORIES)
     set(CPACK_RPSLS_ARCHIVE_FORMAT tar.gz)
-    file(WRITE "${CPACK_TEMPORARY_DIRECTORY}/cmake/source-date-epoch" "${epoch}\n")
 endif()
 file(MAKE_DIRECTORY "${CPACK_RPSLS_PACKAGE_DIRECTORY}")
 set(package "${CPACK_RPSLS_PACKAGE_DIRECTORY}/${folder}.${CPACK_RPSLS_ARCHIVE_FORMAT}")

@@ -1,25 +1,28 @@
 #!/usr/bin/env python3
-"""Checks the names of packages and what each holds.
+"""Checks the names of packages and what each holds, reading them with the field's tools:
+readelf for executables, dpkg-deb for Debian packages, Python's tarfile and zipfile for archives.
 
-Usage: check_packages.py --version VERSION [--self-contained] PACKAGE...
-       check_packages.py --version VERSION [--self-contained] --cpack CPACK BUILD_DIR
+Usage: check_packages.py --version VERSION --epoch SECONDS [--self-contained] PACKAGE...
+       check_packages.py --version VERSION --epoch SECONDS [--self-contained] --cpack CPACK BUILD_DIR
+       check_packages.py --executable MACHINE [--self-contained] FILE
 
-The second form first makes the packages of a configured and built tree with CPack.
+The second form first makes the packages of a configured and built tree with CPack; the third
+checks one Linux executable as a package's is checked.
 
 - rpsls-VERSION-linux-ARCH.tar.gz (x86_64 or aarch64): one top-level folder of that name with
   bin/rpsls (an ELF executable for ARCH, a PIE with GNU_RELRO and BIND_NOW, that needs no
-  dynamic loader with --self-contained),
-  the player's README, the changelog and rpsls(6).
+  dynamic loader with --self-contained), the player's README, the changelog and rpsls(6).
 - rpsls_VERSION_ARCH.deb (amd64 or arm64): section games, an extended description, Depends,
   /usr/games/rpsls for ARCH linked against the system's libraries, the same documents in
   /usr/share; lintian reports nothing but the missing copyright file and hardening-check
   passes the game, where those tools are installed.
-- rpsls-VERSION-windows-x86_64.zip: one top-level folder of that name with bin/rpsls.exe and
-  README.txt.
-- rpsls-VERSION.tar.gz: the source release, one folder rpsls-VERSION/ with the build files,
-  debian/ and the commit's time in cmake/source-date-epoch, and nothing of build/ or .git.
-Every archive lists its members sorted by path, all owned by root (0/0) and all with one time.
-The documents are the player's: no build notes.
+- rpsls-VERSION-windows-x86_64.zip: one top-level folder of that name with bin/rpsls.exe,
+  README.txt and changelog.txt, the texts with CR LF line ends.
+- rpsls-VERSION.tar.gz: the source release, one folder rpsls-VERSION/ with the build files and
+  debian/, and nothing of build/ or .git.
+Every archive, and the files of every .deb, lists its members sorted by path, all owned by root
+(0/0) and all dated at the release's moment (--epoch). The documents are the player's: no build
+notes.
 """
 
 import argparse
@@ -27,20 +30,16 @@ import gzip
 import io
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import tarfile
 import tempfile
+import time
 import zipfile
 from pathlib import Path
 
-ELF = b"\x7fELF"
-PE = b"MZ"
-ET_DYN = 3
-PT_DYNAMIC, PT_INTERP, PT_GNU_RELRO = 2, 3, 0x6474E552
-DT_FLAGS, DT_FLAGS_1, DF_BIND_NOW, DF_1_NOW = 30, 0x6FFFFFFB, 0x8, 0x1
-ELF_MACHINES = {"x86_64": 62, "aarch64": 183}
+# What readelf calls each machine that a package is built for.
+ELF_MACHINES = {"x86_64": "Advanced Micro Devices X86-64", "aarch64": "AArch64"}
 DEBIAN_ARCHITECTURES = {"amd64": "x86_64", "arm64": "aarch64"}
 BUILD_NOTES = (b"cmake", b"preset", b"CMakeLists")
 # The project has no licence yet, so it ships no copyright file.
@@ -51,56 +50,45 @@ class Failure(Exception):
     pass
 
 
-def program_headers(elf):
-    """(type, offset, size in the file) of each program header."""
-    (phoff,) = struct.unpack_from("<Q", elf, 0x20)
-    phentsize, phnum = struct.unpack_from("<HH", elf, 0x36)
-    for index in range(phnum):
-        kind, _, offset, _, _, size = struct.unpack_from("<IIQQQQ", elf, phoff + index * phentsize)
-        yield kind, offset, size
-
-
-def bound_at_start(elf):
-    """True when the dynamic section asks for every relocation at start-up (BIND_NOW)."""
-    for kind, offset, size in program_headers(elf):
-        if kind == PT_DYNAMIC:
-            for at in range(offset, offset + size, 16):
-                tag, value = struct.unpack_from("<qQ", elf, at)
-                if (tag == DT_FLAGS and value & DF_BIND_NOW) or (tag == DT_FLAGS_1 and
-                                                                  value & DF_1_NOW):
-                    return True
-    return False
+def tool_output(command, data=None):
+    result = subprocess.run(command, input=data, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if result.returncode != 0:
+        raise Failure("%s failed: %s" % (" ".join(command[:2]), result.stderr.decode().strip()))
+    return result.stdout
 
 
 def check_elf(game, name, machine, self_contained):
     """An ELF executable for `machine`: a PIE with read-only relocations bound at start-up,
     and with or without a dynamic loader as asked."""
-    if not game.startswith(ELF):
-        raise Failure("%s is no ELF executable" % name)
-    file_type, found = struct.unpack_from("<HH", game, 0x10)
-    if found != ELF_MACHINES[machine]:
-        raise Failure("%s is for ELF machine %d, not %s" % (name, found, machine))
-    if file_type != ET_DYN:
-        raise Failure("%s is not position independent" % name)
-    if not any(kind == PT_GNU_RELRO for kind, _, _ in program_headers(game)):
+    with tempfile.NamedTemporaryFile() as copy:
+        copy.write(game)
+        copy.flush()
+        report = tool_output(["readelf", "--file-header", "--program-headers", "--dynamic",
+                              "--wide", copy.name]).decode()
+    field = lambda key: re.search(r"^\s*%s:\s+(.*)$" % key, report, re.M).group(1)
+    if field("Machine") != ELF_MACHINES[machine]:
+        raise Failure("%s is for %s, not %s" % (name, field("Machine"), machine))
+    if not field("Type").startswith("DYN "):
+        raise Failure("%s is not position independent: %s" % (name, field("Type")))
+    segments = re.findall(r"^\s+([A-Z_]+)\s+0x", report, re.M)
+    if "GNU_RELRO" not in segments:
         raise Failure("%s has no read-only relocations (GNU_RELRO)" % name)
-    if not bound_at_start(game):
+    if not re.search(r"\((FLAGS)\)\s+.*\bBIND_NOW\b|\((FLAGS_1)\)\s+Flags:.*\bNOW\b", report):
         raise Failure("%s does not bind its symbols at start-up (BIND_NOW)" % name)
-    needs_loader = any(kind == PT_INTERP for kind, _, _ in program_headers(game))
-    if needs_loader == self_contained:
+    if ("INTERP" in segments) == self_contained:
         raise Failure("%s is %s" % (name, "dynamically linked" if self_contained
                                     else "not linked against the system's libraries"))
 
 
-def check_members_reproducible(names, owners, times):
-    """Members sorted by path (folder by folder), owned by root, all at one time."""
+def check_members_reproducible(names, owners, times, epoch):
+    """Members sorted by path (folder by folder), owned by root, all at the release's moment."""
     paths = [relative(name).split("/") for name in names]
     if paths != sorted(paths):
         raise Failure("members are not sorted by path: %s" % paths)
     if set(owners) - {(0, 0)}:
         raise Failure("members not owned by root (0/0): %s" % sorted(set(owners)))
-    if len(set(times)) != 1:
-        raise Failure("members with %d different times" % len(set(times)))
+    if set(times) != {epoch}:
+        raise Failure("members dated %s, not only the release's %s" % (sorted(set(times)), epoch))
 
 
 def relative(name):
@@ -123,11 +111,14 @@ def check_readme(readme):
         raise Failure("the README holds build notes, not a player's guide")
 
 
-def check_documents(read, doc_dir, man_dir, version):
-    check_readme(read(doc_dir + "/README"))
-    changelog = gzip.decompress(read(doc_dir + "/changelog.gz")).decode("utf-8")
+def check_changelog(changelog, version):
     if not changelog.startswith("rpsls (%s) " % version):
         raise Failure("the changelog does not start with version %s: %r" % (version, changelog[:40]))
+
+
+def check_documents(read, doc_dir, man_dir, version):
+    check_readme(read(doc_dir + "/README"))
+    check_changelog(gzip.decompress(read(doc_dir + "/changelog.gz")).decode("utf-8"), version)
     page = gzip.decompress(read(man_dir + "/man6/rpsls.6.gz")).decode("ascii")
     for needed in (".TH RPSLS 6", '"rpsls %s"' % version, ".SH EXIT STATUS",
                    "Enter your choice (1-5)", ".SH SEE ALSO"):
@@ -152,22 +143,22 @@ def check_tree(archive, names, executable, machine, self_contained, version):
     return game
 
 
-def check_tar_members(archive):
+def check_tar_members(archive, epoch):
     members = archive.getmembers()
     check_members_reproducible([m.name for m in members], [(m.uid, m.gid) for m in members],
-                               [m.mtime for m in members])
+                               [m.mtime for m in members], epoch)
 
 
-def check_linux_tgz(path, version, machine, self_contained):
+def check_linux_tgz(path, version, epoch, machine, self_contained):
     with tarfile.open(path) as archive:
-        check_tar_members(archive)
+        check_tar_members(archive, epoch)
         names = under_root(archive.getnames(), "rpsls-%s-linux-%s" % (version, machine))
         check_tree(archive, names, "bin/rpsls", machine, self_contained, version)
 
 
-def check_source(path, version, *_):
+def check_source(path, version, epoch, *_):
     with tarfile.open(path) as archive:
-        check_tar_members(archive)
+        check_tar_members(archive, epoch)
         names = under_root(archive.getnames(), "rpsls-%s" % version)
         for needed in ("CMakeLists.txt", "CMakePresets.json", "debian/control", "debian/rules",
                        "debian/changelog", "game/main.cpp", "tests/CMakeLists.txt"):
@@ -175,22 +166,6 @@ def check_source(path, version, *_):
                 raise Failure("the source release lacks %s" % needed)
         if any(re.match(r"(build|\.git)(/|$)", name) for name in names):
             raise Failure("the source release holds build/ or .git")
-        epoch = archive.extractfile(names["cmake/source-date-epoch"]).read()
-        if not re.fullmatch(rb"[0-9]+\n", epoch):
-            raise Failure("cmake/source-date-epoch holds no time: %r" % epoch)
-
-
-def ar_members(data):
-    if not data.startswith(b"!<arch>\n"):
-        raise Failure("not an ar archive")
-    at, members = 8, {}
-    while at + 60 <= len(data):
-        header = data[at:at + 60]
-        name = header[:16].decode("ascii").strip().rstrip("/")
-        size = int(header[48:58].decode("ascii"))
-        members[name] = data[at + 60:at + 60 + size]
-        at += 60 + size + (size % 2)
-    return members
 
 
 def run_tool(command):
@@ -200,14 +175,11 @@ def run_tool(command):
     return result.returncode
 
 
-def check_deb(path, version, machine, _):
+def check_deb(path, version, epoch, machine, _):
     architecture = {value: key for key, value in DEBIAN_ARCHITECTURES.items()}[machine]
-    members = ar_members(path.read_bytes())
-    if members.get("debian-binary") != b"2.0\n":
-        raise Failure("no debian-binary 2.0 member")
-    control = next(v for k, v in members.items() if k.startswith("control.tar"))
-    with tarfile.open(fileobj=io.BytesIO(control)) as archive:
-        fields = archive.extractfile("./control").read().decode("utf-8")
+    if "new Debian package, version 2.0." not in tool_output(["dpkg-deb", "--info", str(path)]).decode():
+        raise Failure("not a Debian package of format 2.0")
+    fields = tool_output(["dpkg-deb", "--field", str(path)]).decode("utf-8")
     for needed in ("Package: rpsls\n", "Version: %s\n" % version, "Section: games\n",
                    "Architecture: %s\n" % architecture, "Depends: libc6"):
         if needed not in fields:
@@ -215,9 +187,9 @@ def check_deb(path, version, machine, _):
     description = fields[fields.index("Description:"):].splitlines()
     if len(description) < 3 or not all(line.startswith(" ") for line in description[1:3]):
         raise Failure("no extended description:\n%s" % fields)
-    data = next(v for k, v in members.items() if k.startswith("data.tar"))
+    data = tool_output(["dpkg-deb", "--fsys-tarfile", str(path)])
     with tarfile.open(fileobj=io.BytesIO(data)) as archive:
-        check_tar_members(archive)
+        check_tar_members(archive, epoch)
         names = {name[len("./usr/"):]: name for name in archive.getnames()
                  if name.startswith("./usr/")}
         if len(names) + 2 != len(archive.getnames()):
@@ -236,20 +208,30 @@ def check_deb(path, version, machine, _):
                 raise Failure("hardening-check failed")
 
 
-def check_zip(path, version, *_):
+def check_windows_text(text, name):
+    if re.search(rb"(?<!\r)\n", text) or not text.endswith(b"\r\n"):
+        raise Failure("%s does not end its lines with CR LF" % name)
+    return text.replace(b"\r\n", b"\n")
+
+
+def check_zip(path, version, epoch, *_):
     with zipfile.ZipFile(path) as archive:
         infos = archive.infolist()
         if any(info.extra for info in infos):
             raise Failure("members carry extra fields (owners, more times)")
+        # A zip member's time is a local time in steps of two seconds, written here in UTC.
+        zip_time = time.gmtime(epoch - epoch % 2)[:6]
         check_members_reproducible([i.filename for i in infos], [(0, 0)] * len(infos),
-                                   [i.date_time for i in infos])
+                                   [i.date_time for i in infos], zip_time)
         names = under_root(archive.namelist(), "rpsls-%s-windows-x86_64" % version)
         files = {path for path, name in names.items() if not archive.getinfo(name).is_dir()}
-        if files != {"bin/rpsls.exe", "README.txt"}:
+        if files != {"bin/rpsls.exe", "README.txt", "changelog.txt"}:
             raise Failure("files %s" % sorted(files))
-        if not archive.read(names["bin/rpsls.exe"]).startswith(PE):
+        if not archive.read(names["bin/rpsls.exe"]).startswith(b"MZ"):
             raise Failure("bin/rpsls.exe is no Windows executable")
-        check_readme(archive.read(names["README.txt"]))
+        check_readme(check_windows_text(archive.read(names["README.txt"]), "README.txt"))
+        changelog = check_windows_text(archive.read(names["changelog.txt"]), "changelog.txt")
+        check_changelog(changelog.decode("utf-8"), version)
 
 
 def check_for(name, version):
@@ -267,31 +249,49 @@ def check_for(name, version):
     raise Failure("unexpected package name")
 
 
-def check_packages(packages, version, self_contained):
+def check_packages(packages, version, epoch, self_contained):
     if not packages:
         print("FAIL: no package")
         return 1
     for package in packages:
         try:
             check, machine = check_for(package.name, version)
-            check(package, version, machine, self_contained)
-        except (Failure, KeyError, StopIteration, tarfile.TarError,
-                zipfile.BadZipFile) as failure:
+            check(package, version, epoch, machine, self_contained)
+        except (Failure, KeyError, tarfile.TarError, zipfile.BadZipFile) as failure:
             print("FAIL %s: %r" % (package.name, failure))
             return 1
         print("ok %s (%d bytes)" % (package.name, package.stat().st_size))
     return 0
 
 
+def check_executable(path, machine, self_contained):
+    try:
+        check_elf(path.read_bytes(), path.name, machine, self_contained)
+    except Failure as failure:
+        print("FAIL %s" % failure)
+        return 1
+    print("ok %s: an ELF PIE for %s with GNU_RELRO and BIND_NOW, %s" % (
+        path.name, machine, "self-contained" if self_contained else "dynamically linked"))
+    return 0
+
+
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--version", required=True)
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--version")
+    parser.add_argument("--epoch", type=int)
     parser.add_argument("--self-contained", action="store_true")
     parser.add_argument("--cpack", metavar="CPACK")
+    parser.add_argument("--executable", metavar="MACHINE", choices=sorted(ELF_MACHINES))
     parser.add_argument("paths", nargs="+", type=Path)
     arguments = parser.parse_args()
+    if arguments.executable:
+        return check_executable(arguments.paths[0], arguments.executable, arguments.self_contained)
+    if arguments.version is None or arguments.epoch is None:
+        parser.error("packages are checked against --version and --epoch")
     if not arguments.cpack:
-        return check_packages(arguments.paths, arguments.version, arguments.self_contained)
+        return check_packages(arguments.paths, arguments.version, arguments.epoch,
+                              arguments.self_contained)
     build_dir = arguments.paths[0].resolve()
     with tempfile.TemporaryDirectory() as output:
         made = subprocess.run([arguments.cpack, "--config", str(build_dir / "CPackConfig.cmake"),
@@ -301,7 +301,8 @@ def main():
             print("FAIL: cpack could not make the packages:\n%s" % made.stdout)
             return 1
         packages = sorted(path for path in Path(output).iterdir() if path.is_file())
-        return check_packages(packages, arguments.version, arguments.self_contained)
+        return check_packages(packages, arguments.version, arguments.epoch,
+                              arguments.self_contained)
 
 
 if __name__ == "__main__":
