@@ -40,8 +40,10 @@ NumberRead readNumber(std::istream& in) {
 // blanks, as the stream's locale does.
 //
 // The rest of the word is taken from the stream's buffer directly, a character at a time, and the
-// blank that ends it is put back. A sentry per character would flush the output each time, and
-// the locale's lookup per character costs more than the read.
+// blank that ends it is only looked at, never taken: a blank taken and put back can stay in the
+// stream buffer (libc++ keeps it there) instead of the input file, which a later reader of the
+// same file would then miss. A sentry per character would flush the output each time, and the
+// locale's lookup per character costs more than the read.
 bool readPlayAgain(std::istream& in, const std::ctype<char>& characters) {
     char playAgain = 0;
     if (!(in >> playAgain)) {
@@ -49,9 +51,8 @@ bool readPlayAgain(std::istream& in, const std::ctype<char>& characters) {
     }
     std::streambuf& buffer = *in.rdbuf();
     using traits = std::istream::traits_type;
-    for (auto next = buffer.sbumpc(); next != traits::eof(); next = buffer.sbumpc()) {
+    for (auto next = buffer.sgetc(); next != traits::eof(); next = buffer.snextc()) {
         if (characters.is(std::ctype_base::space, traits::to_char_type(next))) {
-            buffer.sungetc();
             break;
         }
     }
