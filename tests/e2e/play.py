@@ -227,12 +227,23 @@ def case_interactive(command, platform):
 
 
 def case_declined(command, platform):
+    """Answering "n" ends the series with the final score, and the game then exits by itself
+    while its input stays open, as at a terminal where the player types nothing more."""
     game = start(command, platform, 5)
     tallies = [0, 0]
     play_round(game, 1, 2, tallies)
     game.expect(PLAY_AGAIN_PROMPT.text())
     game.answer("n\n")
     game.expect(FINAL_SCORE.text(*tallies))
+    try:
+        status = game.process.wait(timeout=EXIT_AFTER_FINAL_SCORE)
+    except subprocess.TimeoutExpired:
+        game.process.kill()
+        game.process.communicate()
+        raise Failure("still running %.0f s after the final score, with its input open"
+                      % EXIT_AFTER_FINAL_SCORE)
+    if status != 0:
+        raise Failure("exit status %d" % status)
     game.finish()
 
 
@@ -251,27 +262,6 @@ def case_end_of_input(command, platform):
     game.expect(PLAY_AGAIN_PROMPT.text())
     game.process.stdin.close()
     game.expect(FINAL_SCORE.text(*tallies))
-    game.finish()
-
-
-def case_input_left_open(command, platform):
-    """The game ends by itself after the final score while its input stays open, as at a
-    terminal where the player has answered "n" and types nothing more."""
-    game = start(command, platform, 5)
-    tallies = [0, 0]
-    play_round(game, 1, 3, tallies)
-    game.expect(PLAY_AGAIN_PROMPT.text())
-    game.answer("n\n")
-    game.expect(FINAL_SCORE.text(*tallies))
-    try:
-        status = game.process.wait(timeout=EXIT_AFTER_FINAL_SCORE)
-    except subprocess.TimeoutExpired:
-        game.process.kill()
-        game.process.communicate()
-        raise Failure("still running %.0f s after the final score, with its input open"
-                      % EXIT_AFTER_FINAL_SCORE)
-    if status != 0:
-        raise Failure("exit status %d" % status)
     game.finish()
 
 
@@ -471,7 +461,6 @@ CASES = {
     "interactive": (case_interactive, BOTH),
     "declined": (case_declined, BOTH),
     "end_of_input": (case_end_of_input, BOTH),
-    "input_left_open": (case_input_left_open, BOTH),
     "later_reader": (case_later_reader, ("native",)),
     "closed_stdin": (case_closed_stdin, BOTH),
     "random_bytes": (case_random_bytes, BOTH),
