@@ -14,7 +14,7 @@ checks one Linux executable as a package's is checked.
   dynamic loader with --self-contained), the player's README, the changelog and rpsls(6).
 - rpsls_VERSION_ARCH.deb (amd64 or arm64): section games, an extended description, Depends,
   /usr/games/rpsls for ARCH linked against the system's libraries, the same documents in
-  /usr/share; lintian reports nothing but the missing copyright file and hardening-check
+  /usr/share (the README compressed, as debhelper compresses documents of more than 4 kB); lintian reports nothing but the missing copyright file and hardening-check
   passes the game, where those tools are installed.
 - rpsls-VERSION-windows-x86_64.zip: one top-level folder of that name with bin/rpsls.exe,
   README.txt and changelog.txt, the texts with CR LF line ends.
@@ -41,6 +41,7 @@ from pathlib import Path
 # What readelf calls each machine that a package is built for.
 ELF_MACHINES = {"x86_64": "Advanced Micro Devices X86-64", "aarch64": "AArch64"}
 DEBIAN_ARCHITECTURES = {"amd64": "x86_64", "arm64": "aarch64"}
+DOC_DIR, MAN_DIR = "share/doc/rpsls", "share/man"
 BUILD_NOTES = (b"cmake", b"preset", b"CMakeLists")
 # The project has no licence yet, so it ships no copyright file.
 LINTIAN_ALLOWED = "no-copyright-file"
@@ -116,22 +117,23 @@ def check_changelog(changelog, version):
         raise Failure("the changelog does not start with version %s: %r" % (version, changelog[:40]))
 
 
-def check_documents(read, doc_dir, man_dir, version):
-    check_readme(read(doc_dir + "/README"))
-    check_changelog(gzip.decompress(read(doc_dir + "/changelog.gz")).decode("utf-8"), version)
-    page = gzip.decompress(read(man_dir + "/man6/rpsls.6.gz")).decode("ascii")
+def check_documents(read, readme, version):
+    text = read(DOC_DIR + "/" + readme)
+    check_readme(gzip.decompress(text) if readme.endswith(".gz") else text)
+    check_changelog(gzip.decompress(read(DOC_DIR + "/changelog.gz")).decode("utf-8"), version)
+    page = gzip.decompress(read(MAN_DIR + "/man6/rpsls.6.gz")).decode("ascii")
     for needed in (".TH RPSLS 6", '"rpsls %s"' % version, ".SH EXIT STATUS",
                    "Enter your choice (1-5)", ".SH SEE ALSO"):
         if needed not in page:
             raise Failure("the man page lacks %r" % needed)
 
 
-def check_tree(archive, names, executable, machine, self_contained, version):
-    """`names` maps paths in the package to the members of the tar `archive`."""
+def check_tree(archive, names, executable, readme, machine, self_contained, version):
+    """`names` maps paths in the package to the members of the tar `archive`; `readme` is the
+    name of the player's guide in the documents' folder."""
     read = lambda path: archive.extractfile(names[path]).read()
-    doc_dir, man_dir = "share/doc/rpsls", "share/man"
-    wanted = {executable, doc_dir + "/README", doc_dir + "/changelog.gz",
-              man_dir + "/man6/rpsls.6.gz"}
+    wanted = {executable, DOC_DIR + "/" + readme, DOC_DIR + "/changelog.gz",
+              MAN_DIR + "/man6/rpsls.6.gz"}
     files = {path for path, name in names.items() if archive.getmember(name).isfile()}
     if files != wanted:
         raise Failure("files %s, expected %s" % (sorted(files), sorted(wanted)))
@@ -139,7 +141,7 @@ def check_tree(archive, names, executable, machine, self_contained, version):
         raise Failure("%s is not rwxr-xr-x" % executable)
     game = read(executable)
     check_elf(game, executable, machine, self_contained)
-    check_documents(read, doc_dir, man_dir, version)
+    check_documents(read, readme, version)
     return game
 
 
@@ -153,7 +155,7 @@ def check_linux_tgz(path, version, epoch, machine, self_contained):
     with tarfile.open(path) as archive:
         check_tar_members(archive, epoch)
         names = under_root(archive.getnames(), "rpsls-%s-linux-%s" % (version, machine))
-        check_tree(archive, names, "bin/rpsls", machine, self_contained, version)
+        check_tree(archive, names, "bin/rpsls", "README", machine, self_contained, version)
 
 
 def check_source(path, version, epoch, *_):
@@ -194,7 +196,8 @@ def check_deb(path, version, epoch, machine, _):
                  if name.startswith("./usr/")}
         if len(names) + 2 != len(archive.getnames()):
             raise Failure("files outside /usr: %s" % archive.getnames())
-        game = check_tree(archive, names, "games/rpsls", machine, False, version)
+        # debhelper compresses documents of more than 4 kB, as Debian's policy asks.
+        game = check_tree(archive, names, "games/rpsls", "README.gz", machine, False, version)
     if shutil.which("lintian"):
         if run_tool(["lintian", "--fail-on", "error,warning", "--suppress-tags", LINTIAN_ALLOWED,
                      str(path)]) != 0:
