@@ -50,7 +50,8 @@ if(month LESS_EQUAL 2)
     math(EXPR year "${year} - 1")
 endif()
 math(EXPR day_of_year "(153 * ((${month} + 9) % 12) + 2) / 5 + ${day} - 1")
-math(EXPR days "${year} * 365 + ${year} / 4 - ${year} / 100 + ${year} / 400 + ${day_of_year} - 719468")
+math(EXPR days "${year} * 365 + ${year} / 4 - ${year} / 100 + ${year} / 400 + ${day_of_year}")
+math(EXPR days "${days} - 719468")
 math(EXPR RPSLS_RELEASE_EPOCH "${days} * 86400 + ${seconds} - ${offset}")
 
 # The UTC date of that moment: string(TIMESTAMP) formats SOURCE_DATE_EPOCH when it is set.
@@ -74,6 +75,7 @@ else()
     set(rpsls_epoch_origin "debian/changelog")
 endif()
 if(NOT RPSLS_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
-    message(FATAL_ERROR "SOURCE_DATE_EPOCH must be a count of seconds, not '${RPSLS_SOURCE_DATE_EPOCH}'")
+    message(FATAL_ERROR
+            "SOURCE_DATE_EPOCH must be a count of seconds, not '${RPSLS_SOURCE_DATE_EPOCH}'")
 endif()
 message(STATUS "Time stamps in the packages: ${RPSLS_SOURCE_DATE_EPOCH} (${rpsls_epoch_origin})")

@@ -3,7 +3,8 @@
 readelf for executables, dpkg-deb for Debian packages, Python's tarfile and zipfile for archives.
 
 Usage: check_packages.py --version VERSION --epoch SECONDS [--self-contained] PACKAGE...
-       check_packages.py --version VERSION --epoch SECONDS [--self-contained] --cpack CPACK BUILD_DIR
+       check_packages.py --version VERSION --epoch SECONDS [--self-contained] \
+                         --cpack CPACK BUILD_DIR
        check_packages.py --executable MACHINE [--self-contained] FILE
 
 The second form first makes the packages of a configured and built tree with CPack; the third
@@ -14,7 +15,8 @@ checks one Linux executable as a package's is checked.
   dynamic loader with --self-contained), the player's README, the changelog and rpsls(6).
 - rpsls_VERSION_ARCH.deb (amd64 or arm64): section games, an extended description, Depends,
   /usr/games/rpsls for ARCH linked against the system's libraries, the same documents in
-  /usr/share (the README compressed, as debhelper compresses documents of more than 4 kB); lintian reports nothing but the missing copyright file and hardening-check
+  /usr/share (the README compressed, as debhelper compresses documents of more than 4 kB);
+  lintian reports nothing but the missing copyright file and hardening-check
   passes the game, where those tools are installed.
 - rpsls-VERSION-windows-x86_64.zip: one top-level folder of that name with bin/rpsls.exe,
   README.txt and changelog.txt, the texts with CR LF line ends.
@@ -114,7 +116,8 @@ def check_readme(readme):
 
 def check_changelog(changelog, version):
     if not changelog.startswith("rpsls (%s) " % version):
-        raise Failure("the changelog does not start with version %s: %r" % (version, changelog[:40]))
+        raise Failure("the changelog does not start with version %s: %r"
+                      % (version, changelog[:40]))
 
 
 def check_documents(read, readme, version):
@@ -179,7 +182,8 @@ def run_tool(command):
 
 def check_deb(path, version, epoch, machine, _):
     architecture = {value: key for key, value in DEBIAN_ARCHITECTURES.items()}[machine]
-    if "new Debian package, version 2.0." not in tool_output(["dpkg-deb", "--info", str(path)]).decode():
+    info = tool_output(["dpkg-deb", "--info", str(path)]).decode()
+    if "new Debian package, version 2.0." not in info:
         raise Failure("not a Debian package of format 2.0")
     fields = tool_output(["dpkg-deb", "--field", str(path)]).decode("utf-8")
     for needed in ("Package: rpsls\n", "Version: %s\n" % version, "Section: games\n",

@@ -32,7 +32,7 @@ def headers(objdump, path):
     field = lambda name: re.search(r"^%s\s+(.*)$" % re.escape(name), text, re.M).group(1)
     flags = re.search(r"^DllCharacteristics\s+\w+\n((?:\t+\w+\n)*)", text, re.M).group(1).split()
     relocations = re.search(r"^Entry 5 \w+ (\w+) Base Relocation Directory", text, re.M)
-    resources = text.split("The .rsrc Resource Directory section:")[-1] if ".rsrc Resource" in text else ""
+    _, _, resources = text.partition("The .rsrc Resource Directory section:")
     # The resource tree lists type, name and language entries, each indented one step more.
     tree = re.findall(r"^\w+ ( +)Entry: (.*?), Value", resources, re.M)
     resource_entries = [[entry for indent, entry in tree if len(indent) == depth]
@@ -52,7 +52,8 @@ def manifest(path):
     image = pefile.PE(path, fast_load=True)
     image.parse_data_directories(
         directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_RESOURCE"]])
-    for kind in image.DIRECTORY_ENTRY_RESOURCE.entries:
+    resources = getattr(image, "DIRECTORY_ENTRY_RESOURCE", None)
+    for kind in resources.entries if resources else []:
         if kind.id == RT_MANIFEST:
             data = kind.directory.entries[0].directory.entries[0].data.struct
             return image.get_data(data.OffsetToData, data.Size)
