@@ -10,17 +10,17 @@ install(TARGETS rpsls RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # On Windows the texts lie beside bin/ as .txt files with CR LF line ends, which every Windows
 # editor shows as lines.
+function(rpsls_install_windows_text source name)
+    file(READ "${source}" content)
+    string(REPLACE "\n" "\r\n" content "${content}")
+    file(WRITE "${PROJECT_BINARY_DIR}/${name}" "${content}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 "${PROJECT_SOURCE_DIR}/${source}")
+    install(FILES "${PROJECT_BINARY_DIR}/${name}" DESTINATION .)
+endfunction()
 if(WIN32)
-    foreach(text "doc/README:README.txt" "debian/changelog:changelog.txt")
-        string(REPLACE ":" ";" text "${text}")
-        list(GET text 0 source)
-        list(GET text 1 name)
-        file(READ "${source}" content)
-        string(REPLACE "\n" "\r\n" content "${content}")
-        file(WRITE "${PROJECT_BINARY_DIR}/${name}" "${content}")
-        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
-        install(FILES "${PROJECT_BINARY_DIR}/${name}" DESTINATION .)
-    endforeach()
+    rpsls_install_windows_text(doc/README README.txt)
+    rpsls_install_windows_text(debian/changelog changelog.txt)
     return()
 endif()
 

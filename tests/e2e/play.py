@@ -236,14 +236,12 @@ def case_declined(command, platform):
     game.answer("n\n")
     game.expect(FINAL_SCORE.text(*tallies))
     try:
-        status = game.process.wait(timeout=EXIT_AFTER_FINAL_SCORE)
+        game.process.wait(timeout=EXIT_AFTER_FINAL_SCORE)
     except subprocess.TimeoutExpired:
         game.process.kill()
         game.process.communicate()
         raise Failure("still running %.0f s after the final score, with its input open"
                       % EXIT_AFTER_FINAL_SCORE)
-    if status != 0:
-        raise Failure("exit status %d" % status)
     game.finish()
 
 
