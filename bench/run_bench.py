@@ -4,10 +4,10 @@ the iostream floor makes exactly the stream operations that the game must make a
 else, and the C floor makes one write(2) per flush and parses its input by hand. All three
 are compiled and linked alike.
 
-Usage: run_bench.py GAME IOSTREAM_FLOOR C_FLOOR [--plain-form GAME] [--rounds N] [--repeats K]
+Usage: run_bench.py GAME IOSTREAM_FLOOR C_FLOOR [--beside GAME] [--rounds N] [--repeats K]
 
---plain-form adds the game built with the plain form of its messages (one `out <<` chain a
-line) in place of the message builder, measured in the same runs, with its ratio to the game.
+--beside adds another build of the game (the game of an earlier commit, say), measured in the
+same runs, with its ratio to the game.
 
 Prints, for each program, the median wall time of N piped rounds, start-up time (input at its
 end at once), write calls per played round, peak memory at 10 and at N rounds and user-space
@@ -167,14 +167,14 @@ def main():
     parser.add_argument("game")
     parser.add_argument("iostream_floor")
     parser.add_argument("c_floor")
-    parser.add_argument("--plain-form", metavar="GAME")
+    parser.add_argument("--beside", metavar="GAME")
     parser.add_argument("--rounds", type=int, default=100_000)
     parser.add_argument("--repeats", type=int, default=5)
     arguments = parser.parse_args()
     game, iostream_floor, c_floor = (os.path.abspath(path) for path in
                                      (arguments.game, arguments.iostream_floor, arguments.c_floor))
-    plain = os.path.abspath(arguments.plain_form) if arguments.plain_form else None
-    programs = [game] + ([plain] if plain else []) + [iostream_floor, c_floor]
+    other = os.path.abspath(arguments.beside) if arguments.beside else None
+    programs = [game] + ([other] if other else []) + [iostream_floor, c_floor]
     rounds = arguments.rounds
     counted = min(rounds, 10_000)  # strace and callgrind are slow; per round is what they show
     long_answer = min(LONG_ANSWER_BYTES, 50 * rounds)  # 5 MB in the full run
@@ -215,7 +215,7 @@ def main():
     print("the programs write the same bytes for the same input and second: %s\n"
           % {True: "yes", False: "NO", None: "not checked (no run within one second)"}[identical])
 
-    header = ("measure", "rpsls") + (("plain form", "plain vs rpsls") if plain else ()) + (
+    header = ("measure", "rpsls") + (("beside", "beside vs rpsls") if other else ()) + (
         "iostream floor", "C floor", "vs iostream", "vs C", "target", "")
     rows = []
 
@@ -224,9 +224,9 @@ def main():
         against_iostream = ratio(values[game], values[iostream_floor]) if compared else None
         against_c = ratio(values[game], values[c_floor]) if compared else None
         checked = {"ratio": against_iostream, "value": values[game]}[kind]
-        plain_columns = () if not plain else (
-            text(values[plain]), show(ratio(values[plain], values[game]), "x", 3) if compared else "")
-        rows.append((label, text(values[game]), *plain_columns,
+        other_columns = () if not other else (
+            text(values[other]), show(ratio(values[other], values[game]), "x", 3) if compared else "")
+        rows.append((label, text(values[game]), *other_columns,
                      *(text(values[p]) for p in (iostream_floor, c_floor)),
                      show(against_iostream, "x", 3) if compared else "",
                      show(against_c, "x", 2) if compared else "", target_text,

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <type_traits>
 
-#include "fixed_text.hpp"
-#include "palette.hpp"
+#include "console/fixed_text.hpp"
+#include "console/palette.hpp"
 
 namespace rpsls {
 

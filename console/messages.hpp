@@ -2,7 +2,7 @@
 
 #include <tuple>
 
-#include "message.hpp"
+#include "console/message.hpp"
 
 namespace rpsls {
 

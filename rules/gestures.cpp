@@ -1,4 +1,4 @@
-#include "gestures.hpp"
+#include "rules/gestures.hpp"
 
 #include <cstddef>
 

@@ -4,9 +4,9 @@
 #include <ostream>
 #include <string>
 
-#include "messages.hpp"
-#include "recording_buffer.hpp"
-#include "series.hpp"
+#include "console/messages.hpp"
+#include "game/series.hpp"
+#include "tests/recording_buffer.hpp"
 
 namespace rpsls {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <type_traits>
 
-#include "gestures.hpp"
+#include "rules/gestures.hpp"
 
 namespace rpsls {
 namespace {

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "recording_buffer.hpp"
-#include "series.hpp"
+#include "game/series.hpp"
+#include "tests/recording_buffer.hpp"
 
 namespace rpsls {
 namespace {
@@ -79,20 +79,30 @@ struct Played {
     std::string output;
     std::size_t gesturesDrawn;
     std::vector<std::size_t> flushedAt;
+    SeriesEnd end;
 };
 
-Played play(std::istream& in, const std::vector<Choice>& computer) {
+Played play(std::istream& in, std::ostream& out, const RecordingBuffer& buffer,
+            const std::vector<Choice>& computer, const FailureReasons& reasons = {}) {
+    std::size_t drawn = 0;
+    const SeriesEnd end = playSeries(
+        in, out,
+        [&] {
+            if (drawn == computer.size()) {
+                ADD_FAILURE() << "the loop drew more computer gestures than were scripted";
+                return Rock;
+            }
+            return computer[drawn++];
+        },
+        reasons);
+    return {buffer.str(), drawn, buffer.flushedAt, end};
+}
+
+Played play(std::istream& in, const std::vector<Choice>& computer,
+            const FailureReasons& reasons = {}) {
     RecordingBuffer buffer;
     std::ostream out(&buffer);
-    std::size_t drawn = 0;
-    playSeries(in, out, [&] {
-        if (drawn == computer.size()) {
-            ADD_FAILURE() << "the loop drew more computer gestures than were scripted";
-            return Rock;
-        }
-        return computer[drawn++];
-    });
-    return {buffer.str(), drawn, buffer.flushedAt};
+    return play(in, out, buffer, computer, reasons);
 }
 
 Played play(const std::string& input, const std::vector<Choice>& computer) {
@@ -180,18 +190,88 @@ private:
 };
 
 // The error comes while a number is read, where both libstdc++ and libc++ turn it into the bad
-// bit (libc++ lets it out of the skipping of blanks before a read). That number is lost: the
-// series ends as at the end of input before it.
-TEST(ReadError, EndsTheSeriesAsTheEndOfInputDoes) {
+// bit (libc++ lets it out of the skipping of blanks before a read), or within the rest of a
+// play-again word. That answer is lost: the series ends as at the end of input before it, and
+// says that a read failed.
+TEST(ReadError, EndsTheSeriesAsTheEndOfInputDoesAndIsReported) {
     struct Case {
         const char* failingAfter;
         const char* endedAfter;
     };
-    for (const Case& c : {Case{"3", ""}, Case{"3\n1", "3\n"}, Case{"3\n1\ny\n1", "3\n1\ny\n"}}) {
+    for (const Case& c : {Case{"3", ""}, Case{"3\n1", "3\n"}, Case{"3\n1\ny", "3\n1\n"},
+                          Case{"3\n1\ny\n1", "3\n1\ny\n"}}) {
         FailingBuffer failing(c.failingAfter);
         std::istream in(&failing);
-        EXPECT_EQ(play(in, {Rock}).output, play(c.endedAfter, {Rock}).output)
+        const Played played = play(in, {Rock, Rock});
+        EXPECT_EQ(played.output, play(c.endedAfter, {Rock, Rock}).output)
             << "after " << c.failingAfter;
+        EXPECT_EQ(played.end.failure, SeriesEnd::Failure::Read) << "after " << c.failingAfter;
+        EXPECT_TRUE(played.end.reason) << "after " << c.failingAfter;
+    }
+}
+
+// A stream that fails reads as std::cin does: it just ends, and only its owner can tell an error
+// from the end of the input. At every answer, the end of a play-again word included, the series
+// asks the owner and reports what it is told; an answer whose reading failed is not acted on.
+TEST(ReadError, IsToldFromTheEndOfInputByTheStreamsOwner) {
+    struct Case {
+        const char* input;
+        const char* endedAfterAnError;
+    };
+    const std::error_code isADirectory = std::make_error_code(std::errc::is_a_directory);
+    for (const Case& c :
+         {Case{"", ""}, Case{"3\n", "3\n"}, Case{"3\n1\n", "3\n1\n"}, Case{"3\n1\ny", "3\n1\n"}}) {
+        for (const std::error_code told : {std::error_code(), isADirectory}) {
+            std::istringstream in(c.input);
+            const Played played = play(in, {Rock, Rock}, {[&] { return told; }, {}});
+            EXPECT_EQ(played.output,
+                      play(told ? c.endedAfterAnError : c.input, {Rock, Rock}).output)
+                << "input " << c.input;
+            EXPECT_EQ(played.end.failure,
+                      told ? SeriesEnd::Failure::Read : SeriesEnd::Failure::None)
+                << "input " << c.input;
+            EXPECT_EQ(played.end.reason, told) << "input " << c.input;
+        }
+    }
+}
+
+// Output that refuses its flush from the `refusedFrom`th one on, as a full disk does.
+class RefusingBuffer : public RecordingBuffer {
+public:
+    explicit RefusingBuffer(std::size_t refusedFrom) : refusedFrom_(refusedFrom) {}
+
+protected:
+    int sync() override {
+        RecordingBuffer::sync();
+        return flushedAt.size() >= refusedFrom_ ? -1 : 0;
+    }
+
+private:
+    std::size_t refusedFrom_;
+};
+
+// Once the output is refused no further read is made, so that a player who cannot see the
+// prompts is not kept typing, and an answer read while it was refused is not acted on; the
+// series reports the owner's reason, the refused final score included. The input is tied to the
+// output, as std::cin is to std::cout, so a read's own flush of its prompt can be the refused one.
+TEST(WriteError, EndsTheSeriesBeforeItsNextReadAndIsReported) {
+    struct Case {
+        std::size_t refusedFrom;  // 1 the welcome line, 2 the target prompt, 9 the choice prompt
+        std::streamoff readUpTo;
+        std::size_t gesturesDrawn;
+    };
+    const std::error_code noSpace = std::make_error_code(std::errc::no_space_on_device);
+    for (const Case& c :
+         {Case{1, 0, 0}, Case{2, 1, 0}, Case{9, 3, 0}, Case{10, 3, 1}, Case{15, 5, 1}}) {
+        std::istringstream in("3\n1\nn\n");
+        RefusingBuffer refusing(c.refusedFrom);
+        std::ostream out(&refusing);
+        in.tie(&out);
+        const Played played = play(in, out, refusing, {Rock}, {{}, [&] { return noSpace; }});
+        EXPECT_EQ(played.end.failure, SeriesEnd::Failure::Write) << "from flush " << c.refusedFrom;
+        EXPECT_EQ(played.end.reason, noSpace) << "from flush " << c.refusedFrom;
+        EXPECT_EQ(in.tellg(), c.readUpTo) << "from flush " << c.refusedFrom;
+        EXPECT_EQ(played.gesturesDrawn, c.gesturesDrawn) << "from flush " << c.refusedFrom;
     }
 }
 

@@ -78,6 +78,34 @@ class Failure(Exception):
     pass
 
 
+# What the game says on standard error when a stream fails, the system's reason last. Wine's
+# reasons differ from Linux's, so on Windows any reason will do.
+REASONS = {"native": {"full": "No space left on device", "closed": "Bad file descriptor",
+                      "directory": "Is a directory"}}
+
+
+def failure_line(kind, cause, platform):
+    reason = REASONS.get(platform, {}).get(cause)
+    return re.compile("rpsls: %s error: %s\n" % (kind, re.escape(reason) if reason else ".+"))
+
+
+def check_errors(errors, platform, expected=None):
+    """Standard error after a run: empty after a normal ending, or the one line `expected`. Wine
+    may write lines of its own there, so on Windows only the game's lines count."""
+    text = from_wire(errors, platform)
+    if platform == "windows":
+        text = "".join(line for line in text.splitlines(True) if line.startswith("rpsls:"))
+    if expected is None and text:
+        raise Failure("standard error after a normal ending: %r" % text)
+    if expected is not None and not expected.fullmatch(text):
+        raise Failure("standard error %r, expected one line %r" % (text, expected.pattern))
+
+
+def check_status(status, errors, expected=0):
+    if status != expected:
+        raise Failure("exit status %d, expected %d; standard error: %r" % (status, expected, errors))
+
+
 def from_wire(data, platform):
     """The game's bytes as text with "\\n" line ends; on Windows every line feed must come as
     CR LF, and no CR without one."""
@@ -93,8 +121,10 @@ class Game:
 
     def __init__(self, command, platform):
         self.platform = platform
+        # A file, not a pipe, so that however much is written there the game never waits on it.
+        self.errors = tempfile.TemporaryFile()
         self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL)
+                                        stderr=self.errors)
         self.received = b""  # raw bytes, so that a CR LF split between two reads stays whole
         self.pending = ""
 
@@ -142,16 +172,23 @@ class Game:
         status = self.process.wait(timeout=RUN_TIMEOUT)
         if self.pending:
             raise Failure("unexpected output after the final score: %r" % self.pending)
-        if status != 0:
-            raise Failure("exit status %d" % status)
+        self.check_ending(status)
+
+    def check_ending(self, status):
+        """A normal ending: status 0 and nothing on standard error."""
+        self.errors.seek(0)
+        errors = self.errors.read()
+        check_status(status, errors)
+        check_errors(errors, self.platform)
 
 
-def run(command, platform, input_bytes=None, **streams):
-    """Runs the game to its end on the given input and gives its output as text."""
+def run(command, platform, input_bytes=None, status=0, error=None, **streams):
+    """Runs the game to its end on the given input and gives its output as text, once its exit
+    status is `status` and its standard error is empty, or the one line that `error` matches."""
     result = subprocess.run(command, input=input_bytes, stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL, timeout=RUN_TIMEOUT, **streams)
-    if result.returncode != 0:
-        raise Failure("exit status %d" % result.returncode)
+                            stderr=subprocess.PIPE, timeout=RUN_TIMEOUT, **streams)
+    check_status(result.returncode, result.stderr, status)
+    check_errors(result.stderr, platform, error)
     return from_wire(result.stdout, platform)
 
 
@@ -273,10 +310,10 @@ def case_later_reader(command, platform):
         source.write(answers)
         source.seek(0)
         result = subprocess.run(["sh", "-c", '"$@"; cat', "sh"] + command, stdin=source,
-                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 timeout=RUN_TIMEOUT)
-    if result.returncode != 0:
-        raise Failure("exit status %d" % result.returncode)
+    check_status(result.returncode, result.stderr)
+    check_errors(result.stderr, platform)
     output = from_wire(result.stdout, platform)
     final_score = output.find("Thanks for playing!")
     end = output.find(RESET + "\n", final_score) + len(RESET + "\n")
@@ -287,10 +324,20 @@ def case_later_reader(command, platform):
         raise Failure("the reader after the game got %r, not %r" % (output[end:], unread))
 
 
-def case_closed_stdin(command, platform):
-    output = run(command, platform, preexec_fn=lambda: os.close(0))
-    if output != WELCOME.text() + TARGET_PROMPT.text() + FINAL_SCORE.text(0, 0):
-        raise Failure("with standard input closed: %r" % output)
+def case_failed_stdin(command, platform):
+    """Standard input that cannot be read, closed or a directory: the final score still closes
+    the game, which then says why it could not read and exits with status 1."""
+    for cause, stdin, preexec_fn in (("closed", None, lambda: os.close(0)),
+                                     ("directory", "/", None)):
+        source = os.open(stdin, os.O_RDONLY) if stdin else subprocess.DEVNULL
+        try:
+            output = run(command, platform, status=1, stdin=source, preexec_fn=preexec_fn,
+                         error=failure_line("read", cause, platform))
+        finally:
+            if stdin:
+                os.close(source)
+        if output != WELCOME.text() + TARGET_PROMPT.text() + FINAL_SCORE.text(0, 0):
+            raise Failure("with standard input %s: %r" % (cause, output))
 
 
 def case_random_bytes(command, platform):
@@ -307,28 +354,31 @@ def case_random_bytes(command, platform):
 
 
 def case_broken_stdout(command, platform):
-    """A refused write changes nothing: the game plays through all its answers and exits 0.
+    """Output that cannot be written, on a full disk or closed, ends the game before it reads an
+    answer: it says why on standard error and exits with status 1.
 
     The answers come from a file whose read position the game shares with this script, so once
     the game has ended the position shows how far it read.
     """
-    rounds = 20_000
-    answers = b"2000000000\n" + b"1\ny\n" * rounds + b"2\nn"
-    with tempfile.TemporaryFile() as source:
+    answers = b"2000000000\n" + b"1\ny\n" * 1000 + b"2\nn"
+    with tempfile.TemporaryFile() as source, tempfile.TemporaryFile() as errors:
         source.write(answers)
-        for name, stdout, close_stdout in (("on /dev/full", "/dev/full", False),
-                                           ("closed", os.devnull, True)):
+        for cause, stdout, close_stdout in (("full", "/dev/full", False),
+                                            ("closed", os.devnull, True)):
             source.seek(0)
+            errors.seek(0)
+            errors.truncate()
             with open(stdout, "wb") as sink:
                 status = subprocess.run(
-                    command, stdin=source, stdout=sink, stderr=subprocess.DEVNULL,
-                    timeout=RUN_TIMEOUT, preexec_fn=(lambda: os.close(1)) if close_stdout else None
-                ).returncode
-            if status != 0:
-                raise Failure("with standard output %s: exit status %d" % (name, status))
-            if source.tell() != len(answers):
-                raise Failure("with standard output %s the game stopped reading at byte %d of %d"
-                              % (name, source.tell(), len(answers)))
+                    command, stdin=source, stdout=sink, stderr=errors, timeout=RUN_TIMEOUT,
+                    preexec_fn=(lambda: os.close(1)) if close_stdout else None).returncode
+            errors.seek(0)
+            written = errors.read()
+            check_status(status, written, 1)
+            check_errors(written, platform, failure_line("write", cause, platform))
+            if source.tell() != 0:
+                raise Failure("with standard output %s the game read %d bytes of its answers"
+                              % (cause, source.tell()))
 
 
 def start_in_one_second(command, platform, count):
@@ -351,8 +401,7 @@ def start_in_one_second(command, platform, count):
 def play_to_end(game, answers):
     """Sends all the answers and gives the rest of the output once the game has ended."""
     rest, _ = game.process.communicate(answers, timeout=RUN_TIMEOUT)
-    if game.process.returncode != 0:
-        raise Failure("exit status %d" % game.process.returncode)
+    game.check_ending(game.process.returncode)
     return game.pending + from_wire(game.received + rest, game.platform)
 
 
@@ -371,9 +420,11 @@ def case_same_second(command, platform):
 
 def case_sigpipe(command, platform):
     """The reader of the output going away ends the game at its next write by SIGPIPE, without
-    the final score, as in `rpsls | head -c1` (status 141 in a shell)."""
+    the final score or a word on standard error, as in `rpsls | head -c1` (status 141 in a
+    shell)."""
+    errors = tempfile.TemporaryFile()
     game = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL)
+                            stderr=errors)
     game.stdout.read(1)
     game.stdout.close()
     try:
@@ -382,8 +433,10 @@ def case_sigpipe(command, platform):
     except BrokenPipeError:
         pass
     status = game.wait(timeout=RUN_TIMEOUT)
-    if status != -signal.SIGPIPE:
-        raise Failure("status %d, not the end by SIGPIPE" % status)
+    errors.seek(0)
+    check_status(status, errors.read(), -signal.SIGPIPE)
+    errors.seek(0)
+    check_errors(errors.read(), platform)
 
 
 def glibc_gestures(seed, count):
@@ -460,7 +513,7 @@ CASES = {
     "declined": (case_declined, BOTH),
     "end_of_input": (case_end_of_input, BOTH),
     "later_reader": (case_later_reader, ("native",)),
-    "closed_stdin": (case_closed_stdin, BOTH),
+    "failed_stdin": (case_failed_stdin, BOTH),
     "random_bytes": (case_random_bytes, BOTH),
     "broken_stdout": (case_broken_stdout, BOTH),
     "same_second": (case_same_second, BOTH),

@@ -1,6 +1,6 @@
 // Plays one series on arbitrary input and fails when the output breaks a rule that holds for
-// every input: it is made only of catalogue messages, it ends with the final score, and its
-// length stays within a fixed amount per input byte.
+// every input: it is made only of catalogue messages, it ends with the final score, its length
+// stays within a fixed amount per input byte, and the series reports no failed read or write.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,8 +11,8 @@
 #include <tuple>
 #include <vector>
 
-#include "messages.hpp"
-#include "series.hpp"
+#include "console/messages.hpp"
+#include "game/series.hpp"
 
 namespace {
 
@@ -79,8 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     std::ostringstream out;
     rpsls::Choice nextGesture = 0;
-    rpsls::playSeries(in, out, [&] { return nextGesture++ % 5 + 1; });
+    const rpsls::SeriesEnd end = rpsls::playSeries(in, out, [&] { return nextGesture++ % 5 + 1; });
     const std::string output = out.str();
+    if (end.failure != rpsls::SeriesEnd::Failure::None) {
+        fail("a series on streams in memory reported a failed read or write", output);
+    }
 
     constexpr std::size_t fixedBound = 512;
     constexpr std::size_t boundPerInputByte = 256;
