@@ -15,30 +15,70 @@ set(CMAKE_CXX_EXTENSIONS OFF)
 # Warnings; the developer presets make them errors with CMAKE_COMPILE_WARNING_AS_ERROR.
 set(rpsls_warnings -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow)
 
-# Hardening: stack protector, format checks, fortified C library calls (which need optimisation,
-# so not in Debug builds), and for ELF targets stack-clash probes and the target's control-flow
-# marking where the compiler has it. Windows executables keep ASLR with high entropy and DEP;
-# the stack protector there needs libssp at link time. ELF executables get read-only relocations
-# bound at start-up.
-set(rpsls_hardening -fstack-protector-strong -Wformat -Werror=format-security
-                    $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
+# Hardening, after the OpenSSF "Compiler Options Hardening Guide for C and C++", a line for each
+# of its options: why it is in, or why it is out.
+#   -fstack-protector-strong         in: a canary in every function with an array or an address
+#   -Wformat -Wformat=2              in: format strings checked, -Werror=format-security fatal
+#   -U/-D_FORTIFY_SOURCE=3           in, outside Debug builds (it needs optimisation): checked C
+#                                    library calls, sizes known only at run time included (glibc
+#                                    2.34 and g++ 12 have level 3; mingw-w64 takes it as 2). The
+#                                    level that the compiler or the environment brings is undefined
+#                                    first, so that none warns of a redefinition
+#   -D_GLIBCXX_ASSERTIONS            out of the shipped code: libstdc++'s bounds checks cost 0.8% of
+#                                    a round's instructions (9,660 against 9,581), to check indices
+#                                    that are fixed at compile time or tested; the sanitize and fuzz
+#                                    builds define it
+#   -fstack-clash-protection         in for ELF targets: probes for stacks that grow past a guard page
+#   -fcf-protection, -mbranch-protection=standard
+#                                    in where the compiler has them: control-flow marks (IBT and
+#                                    shadow stacks on x86-64, BTI and return-address signing on
+#                                    arm64); the linker keeps the marks only when every object,
+#                                    the C library's start files included, carries them
+#   -ftrivial-auto-var-init=zero     in where the compiler has it (g++ 12; clang 14 only behind a
+#                                    flag meant to warn it off): no local is ever read uninitialised
+#   -fno-delete-null-pointer-checks  in: checks kept where undefined behaviour would allow removing
+#   -fno-strict-overflow             them, signed and pointer overflow wrap instead of being assumed
+#   -fno-strict-aliasing             away, and no optimisation rests on type-based aliasing
+#   -Wtrampolines, -Wbidi-chars=any  in where the compiler has them: no executable stack for nested
+#                                    functions, and no bidirectional controls hidden in the source
+#   -Wl,-z,relro -Wl,-z,now          in for ELF: relocations read-only, bound at start-up
+#   -Wl,-z,noexecstack               in for ELF: the stack is never executable, whatever an object says
+#   -Wl,--as-needed, -Wl,--no-copy-dt-needed-entries
+#                                    in for ELF: only the libraries that the game calls are needed
+#   -fPIE -pie                       in: see rpsls_link_runtime below
+#   -Wl,-z,nodlopen                  out: it marks shared objects, and the project builds none
+#   -fexceptions                     out: it is for C code that C++ calls; floor.c stands alone
+#   -fstrict-flex-arrays=3           out: g++ 13 and later
+#   -fhardened                       out: g++ 14 and later, and the options above say what it would
+# Windows executables keep ASLR with high entropy and DEP; the stack protector there needs libssp
+# at link time.
+function(rpsls_supported_flags list)
+    foreach(flag IN LISTS ARGN)
+        string(MAKE_C_IDENTIFIER "RPSLS_HAS${flag}" variable)
+        check_cxx_compiler_flag(${flag} ${variable})
+        if(${variable})
+            list(APPEND ${list} ${flag})
+        endif()
+    endforeach()
+    set(${list} ${${list}} PARENT_SCOPE)
+endfunction()
+
+set(rpsls_hardening -fstack-protector-strong -Wformat -Wformat=2 -Werror=format-security
+                    "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=3>"
+                    -fno-delete-null-pointer-checks -fno-strict-overflow -fno-strict-aliasing)
+rpsls_supported_flags(rpsls_hardening -ftrivial-auto-var-init=zero -Wtrampolines -Wbidi-chars=any)
 if(MINGW)
     set(rpsls_hardening_link -fstack-protector-strong -Wl,--dynamicbase -Wl,--high-entropy-va
                              -Wl,--nxcompat)
 else()
     list(APPEND rpsls_hardening -fstack-clash-protection)
     if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-        set(rpsls_control_flow -fcf-protection)
+        rpsls_supported_flags(rpsls_hardening -fcf-protection=full)
     elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
-        set(rpsls_control_flow -mbranch-protection=standard)
+        rpsls_supported_flags(rpsls_hardening -mbranch-protection=standard)
     endif()
-    if(rpsls_control_flow)
-        check_cxx_compiler_flag(${rpsls_control_flow} RPSLS_HAS_CONTROL_FLOW_PROTECTION)
-        if(RPSLS_HAS_CONTROL_FLOW_PROTECTION)
-            list(APPEND rpsls_hardening ${rpsls_control_flow})
-        endif()
-    endif()
-    set(rpsls_hardening_link -Wl,-z,relro -Wl,-z,now)
+    set(rpsls_hardening_link -Wl,-z,relro -Wl,-z,now -Wl,-z,noexecstack -Wl,--as-needed
+                             -Wl,--no-copy-dt-needed-entries)
 endif()
 
 # Reproducible objects: source paths recorded relative to the source tree, and no link time in

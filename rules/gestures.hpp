@@ -25,7 +25,9 @@ inline constexpr std::array<std::array<Choice, 2>, 5> beats{{
     {Rock, Scissors},
 }};
 
-// The outcome of one round, told from the side of the user (the first gesture given).
+// The outcome of one round, told from the side of the user (the first gesture given). The game's
+// rules make it a signed 32-bit integer, not the smallest type that holds its values.
+// NOLINTNEXTLINE(performance-enum-size)
 enum class RoundResult : std::int32_t { Tie = 0, UserWins = 1, ComputerWins = -1 };
 
 [[nodiscard]] constexpr bool isGesture(Choice choice) noexcept {
