@@ -30,6 +30,7 @@ notes.
 import argparse
 import gzip
 import io
+import os
 import re
 import shutil
 import subprocess
@@ -203,16 +204,33 @@ def check_deb(path, version, epoch, machine, _):
         # debhelper compresses documents of more than 4 kB, as Debian's policy asks.
         game = check_tree(archive, names, "games/rpsls", "README.gz", machine, False, version)
     if shutil.which("lintian"):
-        if run_tool(["lintian", "--fail-on", "error,warning", "--suppress-tags", LINTIAN_ALLOWED,
-                     str(path)]) != 0:
+        # As root lintian warns that it need not be root; CI runs as root.
+        root = ["--allow-root"] if os.geteuid() == 0 else []
+        if run_tool(["lintian", "--fail-on", "error,warning", "--suppress-tags", LINTIAN_ALLOWED]
+                    + root + [str(path)]) != 0:
             raise Failure("lintian found errors or warnings")
     if shutil.which("hardening-check"):
         with tempfile.TemporaryDirectory() as folder:
             executable = Path(folder) / "rpsls"
             executable.write_bytes(game)
-            # Debian 12's C start files carry no control-flow marking, so no executable has it.
-            if run_tool(["hardening-check", "--nocfprotection", str(executable)]) != 0:
+            if run_tool(["hardening-check"] + hardening_skips(machine) + [str(executable)]) != 0:
                 raise Failure("hardening-check failed")
+
+
+def hardening_skips(machine):
+    """The checks of hardening-check that cannot pass on `machine`, each with its reason."""
+    # "Control flow integrity" looks for the x86-64 marks of IBT and shadow stacks, so it is no
+    # check for arm64. On x86-64 the game's objects carry them (-fcf-protection), but the
+    # linker keeps a mark only where every object has it, and Debian's C start files do not.
+    skips = ["--nocfprotection"]
+    # "Branch Protection" (hardening-check of Debian 13 and later) looks for the AArch64 marks of
+    # BTI and return-address signing, so it is no check for x86-64. On arm64 it holds where the
+    # C library's objects carry the marks too, as Debian 13's do, and is required.
+    usage = subprocess.run(["hardening-check", "--help"], stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, text=True).stdout
+    if machine != "aarch64" and "--nobranchprotection" in usage:
+        skips.append("--nobranchprotection")
+    return skips
 
 
 def check_windows_text(text, name):
