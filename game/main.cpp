@@ -23,8 +23,8 @@ int main() {
     std::srand(static_cast<std::uint32_t>(std::time(nullptr)));
     const rpsls::FailureReasons reasons{[] { return stdioError(stdin); },
                                         [] { return stdioError(stdout); }};
-    const rpsls::SeriesEnd end = rpsls::playSeries(
-        std::cin, std::cout, [] { return std::rand() % 5 + 1; }, reasons);
+    const auto computerGesture = [] { return std::rand() % 5 + 1; };
+    const rpsls::SeriesEnd end = rpsls::playSeries(std::cin, std::cout, computerGesture, reasons);
     if (end.failure == rpsls::SeriesEnd::Failure::None) {
         return 0;
     }
