@@ -69,6 +69,12 @@ MESSAGES = [WELCOME, TARGET_PROMPT, HEADER, MENU, CHOICE_PROMPT, INVALID, USER_C
             PLAY_AGAIN_PROMPT, FINAL_SCORE]
 ANY_MESSAGE = re.compile("|".join(message.pattern.pattern for message in MESSAGES))
 
+# Wine's own loader, the Linux process that runs the game, can fail in glibc's exit code after
+# the game has ended (seen once in some 5,000 runs), and its status then is 127, not the game's.
+# A case that meets it is run again, and says so.
+WINE_EXIT_FAULT = "Inconsistency detected by ld.so: dl-fini.c"
+ATTEMPTS_AFTER_WINE_FAULT = 2
+
 READ_TIMEOUT = 30.0
 RUN_TIMEOUT = 60.0
 EXIT_AFTER_FINAL_SCORE = 2.0
@@ -536,12 +542,20 @@ def main():
         return 1
     failed = 0
     for name in names:
-        try:
-            CASES[name][0](arguments.command, arguments.platform)
-            print("ok %s" % name)
-        except (Failure, subprocess.SubprocessError) as failure:
-            print("FAIL %s: %s" % (name, failure))
-            failed += 1
+        for attempt in range(1, ATTEMPTS_AFTER_WINE_FAULT + 2):
+            try:
+                CASES[name][0](arguments.command, arguments.platform)
+                print("ok %s" % name)
+                break
+            except (Failure, subprocess.SubprocessError) as failure:
+                if (arguments.platform == "windows" and WINE_EXIT_FAULT in str(failure)
+                        and attempt <= ATTEMPTS_AFTER_WINE_FAULT):
+                    print("again %s: Wine's loader failed as a game run ended: %s"
+                          % (name, failure))
+                    continue
+                print("FAIL %s: %s" % (name, failure))
+                failed += 1
+                break
     return 1 if failed else 0
 
 
