@@ -2,10 +2,10 @@
 
 // The message builder exists so that each constant run of a line, its colour, blanks and reset
 // included, is one insertion when the line is written: a cost paid for every line of every round.
-// Measured by the benchmark in one run, both linked as the release is (static PIE, g++ 12, -O3):
-// the game costs 9,540 instructions a round with the builder and 12,316 (1.29x) with the plain
-// form, one `out <<` chain a line over constexpr string_views (bench/plain_messages), against the
-// iostream floor's 9,369.
+// Measured by the benchmark on 2026-12-24 at commit 3862f40, both linked as the release is
+// (static PIE, g++ 12, -O3): the game cost 9,540 instructions a round with the builder and 12,316
+// (1.29x) with the plain form, one `out <<` chain a line over constexpr string_views, which that
+// commit held as bench/plain_messages (bench/README.md gives the command).
 
 #include <array>
 #include <cstddef>
