@@ -95,21 +95,20 @@ def failure_line(kind, cause, platform):
     return re.compile("rpsls: %s error: %s\n" % (kind, re.escape(reason) if reason else ".+"))
 
 
-def check_errors(errors, platform, expected=None):
-    """Standard error after a run: empty after a normal ending, or the one line `expected`. Wine
-    may write lines of its own there, so on Windows only the game's lines count."""
+def check_end(status, errors, platform, expected_status=0, expected_line=None):
+    """How a run ended: its exit status, and its standard error, which is empty after a normal
+    ending or else the one line `expected_line`. Wine may write lines of its own there, so on
+    Windows only the game's lines count."""
+    if status != expected_status:
+        raise Failure("exit status %d, expected %d; standard error: %r"
+                      % (status, expected_status, errors))
     text = from_wire(errors, platform)
     if platform == "windows":
         text = "".join(line for line in text.splitlines(True) if line.startswith("rpsls:"))
-    if expected is None and text:
+    if expected_line is None and text:
         raise Failure("standard error after a normal ending: %r" % text)
-    if expected is not None and not expected.fullmatch(text):
-        raise Failure("standard error %r, expected one line %r" % (text, expected.pattern))
-
-
-def check_status(status, errors, expected=0):
-    if status != expected:
-        raise Failure("exit status %d, expected %d; standard error: %r" % (status, expected, errors))
+    if expected_line is not None and not expected_line.fullmatch(text):
+        raise Failure("standard error %r, expected one line %r" % (text, expected_line.pattern))
 
 
 def from_wire(data, platform):
@@ -184,8 +183,7 @@ class Game:
         """A normal ending: status 0 and nothing on standard error."""
         self.errors.seek(0)
         errors = self.errors.read()
-        check_status(status, errors)
-        check_errors(errors, self.platform)
+        check_end(status, errors, self.platform)
 
 
 def run(command, platform, input_bytes=None, status=0, error=None, **streams):
@@ -193,8 +191,7 @@ def run(command, platform, input_bytes=None, status=0, error=None, **streams):
     status is `status` and its standard error is empty, or the one line that `error` matches."""
     result = subprocess.run(command, input=input_bytes, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, timeout=RUN_TIMEOUT, **streams)
-    check_status(result.returncode, result.stderr, status)
-    check_errors(result.stderr, platform, error)
+    check_end(result.returncode, result.stderr, platform, status, error)
     return from_wire(result.stdout, platform)
 
 
@@ -318,8 +315,7 @@ def case_later_reader(command, platform):
         result = subprocess.run(["sh", "-c", '"$@"; cat', "sh"] + command, stdin=source,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 timeout=RUN_TIMEOUT)
-    check_status(result.returncode, result.stderr)
-    check_errors(result.stderr, platform)
+    check_end(result.returncode, result.stderr, platform)
     output = from_wire(result.stdout, platform)
     final_score = output.find("Thanks for playing!")
     end = output.find(RESET + "\n", final_score) + len(RESET + "\n")
@@ -379,9 +375,7 @@ def case_broken_stdout(command, platform):
                     command, stdin=source, stdout=sink, stderr=errors, timeout=RUN_TIMEOUT,
                     preexec_fn=(lambda: os.close(1)) if close_stdout else None).returncode
             errors.seek(0)
-            written = errors.read()
-            check_status(status, written, 1)
-            check_errors(written, platform, failure_line("write", cause, platform))
+            check_end(status, errors.read(), platform, 1, failure_line("write", cause, platform))
             if source.tell() != 0:
                 raise Failure("with standard output %s the game read %d bytes of its answers"
                               % (cause, source.tell()))
@@ -440,9 +434,7 @@ def case_sigpipe(command, platform):
         pass
     status = game.wait(timeout=RUN_TIMEOUT)
     errors.seek(0)
-    check_status(status, errors.read(), -signal.SIGPIPE)
-    errors.seek(0)
-    check_errors(errors.read(), platform)
+    check_end(status, errors.read(), platform, -signal.SIGPIPE)
 
 
 def glibc_gestures(seed, count):
