@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <string>
 #include <system_error>
 
 #include "game/series.hpp"
@@ -30,6 +31,8 @@ int main() {
     }
     const char* const what =
         end.failure == rpsls::SeriesEnd::Failure::Read ? "read error" : "write error";
-    std::cerr << "rpsls: " << what << ": " << end.reason.message() << '\n';
+    // One insertion, so that the line leaves in one write and never mixes with the lines of
+    // other programs that share the standard error.
+    std::cerr << "rpsls: " + std::string(what) + ": " + end.reason.message() + '\n';
     return 1;
 }

@@ -14,49 +14,91 @@
 namespace rpsls {
 namespace {
 
-enum class ReadStatus : std::uint8_t { Value, NotANumber, Failed };
-
-struct NumberRead {
-    ReadStatus status;
-    std::int32_t number;
+// The streams of one series, and the first failure met on them, which is the one reported.
+struct Console {
+    std::istream& in;
+    std::ostream& out;
+    const FailureReasons& reasons;
+    const std::ctype<char>& characters;
+    SeriesEnd end;
 };
 
-// A number, or why there is none. Text that is no number, or too large for 32 bits, is
-// dropped with the rest of its line so that the next read starts afresh. A read that meets the
-// end of the input or an error has failed: asking again could only fail again.
-NumberRead readNumber(std::istream& in) {
-    std::int32_t number = 0;
-    if (in >> number) {
-        return {ReadStatus::Value, number};
-    }
-    if (in.eof() || in.bad()) {
-        return {ReadStatus::Failed, 0};
-    }
-    in.clear();
-    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    return {ReadStatus::NotANumber, 0};
-}
-
-std::error_code ask(const std::function<std::error_code()>& reason) {
+std::error_code reasonFrom(const std::function<std::error_code()>& reason) {
     return reason ? reason() : std::error_code();
 }
 
-// The error of a read that has failed, or an empty code where it met the end of the input. A
-// stream whose buffer failed is bad, whether or not its owner knows why.
-std::error_code readError(const std::istream& in, const FailureReasons& reasons) {
-    std::error_code error = ask(reasons.ofFailedRead);
-    if (!error && in.bad()) {
-        error = std::make_error_code(std::errc::io_error);
+void noteFailure(Console& console, SeriesEnd::Failure failure, std::error_code reason) {
+    if (console.end.failure == SeriesEnd::Failure::None) {
+        console.end = {failure, reason ? reason : std::make_error_code(std::errc::io_error)};
     }
-    return error;
 }
 
-enum class Answer : std::uint8_t { GoOn, Stop, Failed };
+// Whether the output has been refused, noted with its reason. A refused write makes the output
+// bad, and every later write is then skipped without a call into the system, so the refusing
+// call's reason still stands when this is asked.
+bool outputRefused(Console& console) {
+    if (console.out) {
+        return false;
+    }
+    noteFailure(console, SeriesEnd::Failure::Write, reasonFrom(console.reasons.ofRefusedWrite));
+    return true;
+}
 
-// GoOn on an answer starting with "y" or "Y". The rest of that word is dropped, so "yes" goes on
-// as "y" does, while a gesture typed after a blank is kept for the next read. `characters` tells
-// blanks, as the stream's locale does. Failed where the answer or the rest of its word could not
-// be read for an error: that answer is not acted on.
+// Called where a read found nothing more: whether that was an error rather than the end of the
+// input, noted with its reason. A stream whose buffer failed is bad, whether or not its owner
+// knows why.
+bool readFailed(Console& console) {
+    const std::error_code reason = reasonFrom(console.reasons.ofFailedRead);
+    if (!reason && !console.in.bad()) {
+        return false;
+    }
+    noteFailure(console, SeriesEnd::Failure::Read, reason);
+    return true;
+}
+
+// Writes a prompt and sees it out before its answer is read, as the read's own flush would: a
+// prompt that cannot be written is not answered, so nothing is read and no one waits for it.
+bool prompted(Console& console, const auto& promptMessage) {
+    write(console.out, promptMessage);
+    console.out.flush();
+    return !outputRefused(console);
+}
+
+// A number typed in answer, or text in its place that is no number (such text, or a number too
+// large for 32 bits, is dropped with the rest of its line, so that the next answer starts afresh).
+struct NumberAnswer {
+    bool isNumber;
+    std::int32_t number;
+};
+
+// The answer to a number prompt, or nothing where the series must end: the prompt could not be
+// written, or the input has ended or failed. A number ends at the first character that cannot
+// continue it, which stays for the next answer; the read that finds that character can fail,
+// and then the number is not taken either.
+std::optional<NumberAnswer> askNumber(Console& console, const auto& promptMessage) {
+    if (!prompted(console, promptMessage)) {
+        return std::nullopt;
+    }
+    std::int32_t number = 0;
+    if (console.in >> number) {
+        if (console.in.eof() && readFailed(console)) {
+            return std::nullopt;
+        }
+        return NumberAnswer{true, number};
+    }
+    if (console.in.eof() || console.in.bad()) {
+        readFailed(console);
+        return std::nullopt;
+    }
+    console.in.clear();
+    console.in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    return NumberAnswer{false, 0};
+}
+
+// Whether the player goes on: an answer starting with "y" or "Y". The rest of that word is
+// dropped, so "yes" goes on as "y" does, while a gesture typed after a blank is kept for the next
+// read. An answer that could not be read whole, for the end of the input or an error, ends the
+// series and is not acted on.
 //
 // The rest of the word is taken from the stream's buffer directly, a character at a time, and the
 // blank that ends it is only looked at, never taken: a blank taken and put back can stay in the
@@ -65,29 +107,38 @@ enum class Answer : std::uint8_t { GoOn, Stop, Failed };
 // locale's lookup per character costs more than the read. Since the stream's own reads are not
 // made here, what they do with a buffer that fails is done here: an exception from the buffer
 // makes the stream bad, and its end is asked whether it was an error.
-Answer readPlayAgain(std::istream& in, const std::ctype<char>& characters,
-                     const FailureReasons& reasons) {
-    char playAgain = 0;
-    if (!(in >> playAgain)) {
-        return Answer::Failed;
+bool playsAgain(Console& console) {
+    if (!prompted(console, playAgainPrompt)) {
+        return false;
     }
-    std::streambuf& buffer = *in.rdbuf();
+    char playAgain = 0;
+    if (!(console.in >> playAgain)) {
+        readFailed(console);
+        return false;
+    }
+    std::streambuf& buffer = *console.in.rdbuf();
     using traits = std::istream::traits_type;
     try {
         auto next = buffer.sgetc();
         while (next != traits::eof() &&
-               !characters.is(std::ctype_base::space, traits::to_char_type(next))) {
+               !console.characters.is(std::ctype_base::space, traits::to_char_type(next))) {
             next = buffer.snextc();
         }
-        if (next == traits::eof() && ask(reasons.ofFailedRead)) {
-            return Answer::Failed;
+        if (next == traits::eof() && readFailed(console)) {
+            return false;
         }
     } catch (...) {
-        in.setstate(std::ios_base::badbit);
-        return Answer::Failed;
+        console.in.setstate(std::ios_base::badbit);
+        readFailed(console);
+        return false;
     }
-    return playAgain == 'y' || playAgain == 'Y' ? Answer::GoOn : Answer::Stop;
+    return playAgain == 'y' || playAgain == 'Y';
 }
+
+struct Tallies {
+    std::int32_t userWins = 0;
+    std::int32_t computerWins = 0;
+};
 
 void writeMenu(std::ostream& out) {
     write(out, menuRock);
@@ -97,124 +148,72 @@ void writeMenu(std::ostream& out) {
     write(out, menuSpock);
 }
 
+void playRound(std::ostream& out, Choice userChoice, Choice computerChoice, Tallies& tallies) {
+    write(out, userChoiceLine, choiceName(userChoice));
+    write(out, computerChoiceLine, choiceName(computerChoice));
+    switch (roundWinner(userChoice, computerChoice)) {
+        case RoundResult::Tie:
+            write(out, tieLine);
+            break;
+        case RoundResult::UserWins:
+            write(out, userRoundWinLine);
+            ++tallies.userWins;
+            break;
+        case RoundResult::ComputerWins:
+            write(out, computerRoundWinLine);
+            ++tallies.computerWins;
+            break;
+    }
+    write(out, scoreLine, tallies.userWins, tallies.computerWins);
+}
+
+// Rounds until one side has `maxWins` wins, the player stops, or no further answer comes.
+void playRounds(Console& console, std::int32_t maxWins, const GestureSource& computerGesture,
+                Tallies& tallies) {
+    for (RoundNumber roundNumber = 1;; ++roundNumber) {
+        write(console.out, roundHeader, roundNumber);
+        writeMenu(console.out);
+        const std::optional<NumberAnswer> typed = askNumber(console, choicePrompt);
+        if (!typed) {
+            return;
+        }
+        if (!typed->isNumber || !isGesture(typed->number)) {
+            write(console.out, invalidChoiceLine);
+            continue;
+        }
+        playRound(console.out, typed->number, computerGesture(), tallies);
+        if (tallies.userWins >= maxWins || tallies.computerWins >= maxWins) {
+            if (tallies.userWins > tallies.computerWins) {
+                write(console.out, userSeriesWinLine);
+            } else {
+                write(console.out, computerSeriesWinLine);
+            }
+            return;
+        }
+        if (!playsAgain(console)) {
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 SeriesEnd playSeries(std::istream& in, std::ostream& out, const GestureSource& computerGesture,
                      const FailureReasons& reasons) {
-    std::int32_t userWins = 0;
-    std::int32_t computerWins = 0;
-    RoundNumber roundNumber = 0;
-    const auto& characters = std::use_facet<std::ctype<char>>(in.getloc());
-    SeriesEnd end;
-
-    // A refused write makes the output bad, and every later write is then skipped without a call
-    // into the system, so the refusing call's reason still stands when this is asked.
-    const auto outputRefused = [&] {
-        if (out) {
-            return false;
-        }
-        end = {SeriesEnd::Failure::Write, ask(reasons.ofRefusedWrite)};
-        if (!end.reason) {
-            end.reason = std::make_error_code(std::errc::io_error);
-        }
-        return true;
-    };
-    // Writes a prompt and reads its answer, or nothing once the output is refused, so that a
-    // player who cannot see the prompts is not kept typing. The read's own flush of the prompt
-    // can be the refused write: what it then read is dropped.
-    const auto answerTo = [&](const auto& promptMessage, const auto& read) {
-        write(out, promptMessage);
-        std::optional<decltype(read())> answer;
-        if (!outputRefused()) {
-            answer = read();
-            if (outputRefused()) {
-                answer.reset();
-            }
-        }
-        return answer;
-    };
-    // Whether a failed read met an error, which ends the series as the end of the input does.
-    const auto noteReadError = [&] {
-        end.reason = readError(in, reasons);
-        if (end.reason) {
-            end.failure = SeriesEnd::Failure::Read;
-        }
-    };
-    const auto number = [&] { return readNumber(in); };
-    const auto playAgain = [&] { return readPlayAgain(in, characters, reasons); };
-
+    Console console{in, out, reasons, std::use_facet<std::ctype<char>>(in.getloc()), {}};
+    Tallies tallies;
     write(out, welcomeLine);
-    std::optional<NumberRead> target;
+    std::optional<NumberAnswer> target;
     do {
-        target = answerTo(targetPrompt, number);
-        if (!target) {
-            return end;
-        }
-    } while (target->status == ReadStatus::NotANumber);
-    const std::int32_t maxWins = target->number;
-    bool playing = target->status == ReadStatus::Value;
-    if (!playing) {
-        noteReadError();
+        target = askNumber(console, targetPrompt);
+    } while (target && !target->isNumber);
+    if (target) {
+        playRounds(console, target->number, computerGesture, tallies);
     }
-
-    while (playing) {
-        ++roundNumber;
-        write(out, roundHeader, roundNumber);
-        writeMenu(out);
-        const std::optional<NumberRead> typed = answerTo(choicePrompt, number);
-        if (!typed) {
-            return end;
-        }
-        if (typed->status == ReadStatus::Failed) {
-            noteReadError();
-            break;
-        }
-        const Choice userChoice = typed->number;
-        if (typed->status == ReadStatus::NotANumber || !isGesture(userChoice)) {
-            write(out, invalidChoiceLine);
-            continue;
-        }
-
-        const Choice computerChoice = computerGesture();
-        write(out, userChoiceLine, choiceName(userChoice));
-        write(out, computerChoiceLine, choiceName(computerChoice));
-        switch (roundWinner(userChoice, computerChoice)) {
-            case RoundResult::Tie:
-                write(out, tieLine);
-                break;
-            case RoundResult::UserWins:
-                write(out, userRoundWinLine);
-                ++userWins;
-                break;
-            case RoundResult::ComputerWins:
-                write(out, computerRoundWinLine);
-                ++computerWins;
-                break;
-        }
-        write(out, scoreLine, userWins, computerWins);
-
-        if (userWins >= maxWins || computerWins >= maxWins) {
-            if (userWins > computerWins) {
-                write(out, userSeriesWinLine);
-            } else {
-                write(out, computerSeriesWinLine);
-            }
-            break;
-        }
-        const std::optional<Answer> answer = answerTo(playAgainPrompt, playAgain);
-        if (!answer) {
-            return end;
-        }
-        if (*answer == Answer::Failed) {
-            noteReadError();
-        }
-        playing = *answer == Answer::GoOn;
-    }
-    write(out, finalScoreLine, userWins, computerWins);
-    if (end.failure == SeriesEnd::Failure::None) {
-        outputRefused();
-    }
-    return end;
+    // Every ending comes here. Once the output is refused the final score is skipped with it.
+    write(out, finalScoreLine, tallies.userWins, tallies.computerWins);
+    outputRefused(console);
+    return console.end;
 }
 
 }  // namespace rpsls

@@ -38,8 +38,10 @@ struct SeriesEnd {
 // Plays one series from the welcome line to the final score: reads the answers from `in`,
 // writes every message to `out`, and takes the computer's gestures from `computerGesture`.
 // End of input at any answer ends the series with the final score. So does a read that fails
-// with an error, the rest of a play-again word included, and the answer is not acted on. Once
-// the output is seen refused, no further read is made and the series ends at once.
+// with an error, the read that finds the end of a number or of a play-again word included, and
+// that answer is not acted on. Each prompt is flushed before its answer is read; once the output
+// is seen refused, nothing more is read and the series ends at once. The first failure met is
+// the one reported.
 [[nodiscard]] SeriesEnd playSeries(std::istream& in, std::ostream& out,
                                    const GestureSource& computerGesture,
                                    const FailureReasons& reasons = {});

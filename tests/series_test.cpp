@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/messages.hpp"
 #include "game/series.hpp"
 #include "tests/recording_buffer.hpp"
 
@@ -110,19 +111,28 @@ Played play(const std::string& input, const std::vector<Choice>& computer) {
     return play(in, computer);
 }
 
-// Where the output must be flushed: after every line feed that ends a line, and nowhere else.
-// (The round header's leading line feed is part of its text, not a line end.)
-std::vector<std::size_t> lineEnds(const std::string& output) {
+// Where the output must be flushed: after every line feed that ends a line, and after every
+// prompt, before its answer is read; nowhere else. (The round header's leading line feed is part
+// of its text, not a line end.)
+std::vector<std::size_t> flushPoints(const std::string& output) {
     const std::string headerStart = "\x1b[36m\n";
-    std::vector<std::size_t> ends;
+    std::vector<std::size_t> points;
     for (std::size_t at = output.find('\n'); at != std::string::npos;
          at = output.find('\n', at + 1)) {
         if (at + 1 < headerStart.size() ||
             output.compare(at + 1 - headerStart.size(), headerStart.size(), headerStart) != 0) {
-            ends.push_back(at + 1);
+            points.push_back(at + 1);
         }
     }
-    return ends;
+    for (const std::string_view prompt :
+         {targetPrompt.piece(0), choicePrompt.piece(0), playAgainPrompt.piece(0)}) {
+        for (std::size_t at = output.find(prompt); at != std::string::npos;
+             at = output.find(prompt, at + 1)) {
+            points.push_back(at + prompt.size());
+        }
+    }
+    std::sort(points.begin(), points.end());
+    return points;
 }
 
 // Every file of the transcript folder, by name without its ending, in a stable order.
@@ -147,8 +157,8 @@ TEST_P(SeriesTranscript, WritesExactlyTheRecordedBytes) {
     EXPECT_EQ(played.output, transcript.output);
     EXPECT_EQ(played.gesturesDrawn, transcript.computer.size())
         << "one computer gesture is drawn per played round";
-    EXPECT_EQ(played.flushedAt, lineEnds(played.output))
-        << "the output is flushed after every line end and nowhere else";
+    EXPECT_EQ(played.flushedAt, flushPoints(played.output))
+        << "the output is flushed after every line end and every prompt, and nowhere else";
 }
 
 INSTANTIATE_TEST_SUITE_P(Transcripts, SeriesTranscript, testing::ValuesIn(transcriptNames()),
@@ -211,16 +221,18 @@ TEST(ReadError, EndsTheSeriesAsTheEndOfInputDoesAndIsReported) {
 }
 
 // A stream that fails reads as std::cin does: it just ends, and only its owner can tell an error
-// from the end of the input. At every answer, the end of a play-again word included, the series
-// asks the owner and reports what it is told; an answer whose reading failed is not acted on.
+// from the end of the input. At every answer, the read past a number or a play-again word that
+// finds its end included, the series asks the owner and reports what it is told; an answer whose
+// end could not be read for an error is not acted on, while one that meets the end of the input
+// counts.
 TEST(ReadError, IsToldFromTheEndOfInputByTheStreamsOwner) {
     struct Case {
         const char* input;
         const char* endedAfterAnError;
     };
     const std::error_code isADirectory = std::make_error_code(std::errc::is_a_directory);
-    for (const Case& c :
-         {Case{"", ""}, Case{"3\n", "3\n"}, Case{"3\n1\n", "3\n1\n"}, Case{"3\n1\ny", "3\n1\n"}}) {
+    for (const Case& c : {Case{"", ""}, Case{"3", ""}, Case{"3\n", "3\n"}, Case{"3\n1", "3\n"},
+                          Case{"3\n1\n", "3\n1\n"}, Case{"3\n1\ny", "3\n1\n"}}) {
         for (const std::error_code told : {std::error_code(), isADirectory}) {
             std::istringstream in(c.input);
             const Played played = play(in, {Rock, Rock}, {[&] { return told; }, {}});
@@ -235,7 +247,8 @@ TEST(ReadError, IsToldFromTheEndOfInputByTheStreamsOwner) {
     }
 }
 
-// Output that refuses its flush from the `refusedFrom`th one on, as a full disk does.
+// Output that refuses every flush once `refusedFrom` bytes have been written, as a file does that
+// reaches its size limit.
 class RefusingBuffer : public RecordingBuffer {
 public:
     explicit RefusingBuffer(std::size_t refusedFrom) : refusedFrom_(refusedFrom) {}
@@ -243,36 +256,74 @@ public:
 protected:
     int sync() override {
         RecordingBuffer::sync();
-        return flushedAt.size() >= refusedFrom_ ? -1 : 0;
+        return str().size() >= refusedFrom_ ? -1 : 0;
     }
 
 private:
     std::size_t refusedFrom_;
 };
 
-// Once the output is refused no further read is made, so that a player who cannot see the
-// prompts is not kept typing, and an answer read while it was refused is not acted on; the
-// series reports the owner's reason, the refused final score included. The input is tied to the
-// output, as std::cin is to std::cout, so a read's own flush of its prompt can be the refused one.
+// Where `message` ends in `output`, at its `occurrence`th appearance (the first is 1).
+std::size_t endOf(const std::string& output, std::string_view message, int occurrence) {
+    std::size_t at = 0;
+    for (int seen = 0; seen < occurrence; ++seen) {
+        at = output.find(message, seen == 0 ? 0 : at + 1);
+        EXPECT_NE(at, std::string::npos) << "no " << message << " in " << output;
+    }
+    return at + message.size();
+}
+
+// Once the output is refused no further read is made: a player who cannot see the prompts is not
+// kept waiting or typing, and nothing of the input is taken. A refused prompt is seen before its
+// answer is read, at each of the three prompts; a refused line at the next prompt. The series
+// reports the output's reason, whatever the input's reason would be, the refused final score
+// included. The input is tied to the output, as std::cin is to std::cout.
 TEST(WriteError, EndsTheSeriesBeforeItsNextReadAndIsReported) {
     struct Case {
-        std::size_t refusedFrom;  // 1 the welcome line, 2 the target prompt, 9 the choice prompt
+        const char* refused;  // the message whose flush is the first refused, and which one
+        int occurrence;
         std::streamoff readUpTo;
         std::size_t gesturesDrawn;
     };
+    const std::string input = "3\n1\ny\n1\nn\n";
+    const std::vector<Choice> computer{Rock, Rock};
+    const std::string output = play(input, computer).output;
     const std::error_code noSpace = std::make_error_code(std::errc::no_space_on_device);
+    const std::error_code isADirectory = std::make_error_code(std::errc::is_a_directory);
     for (const Case& c :
-         {Case{1, 0, 0}, Case{2, 1, 0}, Case{9, 3, 0}, Case{10, 3, 1}, Case{15, 5, 1}}) {
-        std::istringstream in("3\n1\nn\n");
-        RefusingBuffer refusing(c.refusedFrom);
+         {Case{"Spock!\x1b[0m\n", 1, 0, 0}, Case{"(e.g., 3): ", 1, 0, 0}, Case{"(1-5): ", 1, 1, 0},
+          Case{"Computer\x1b[0m\n", 1, 3, 1}, Case{"(y/n): ", 1, 3, 1}, Case{"(1-5): ", 2, 5, 1},
+          Case{"(y/n): ", 2, 7, 2}, Case{"Computer\x1b[0m\n", 3, 9, 2}}) {
+        const std::size_t refusedFrom = endOf(output, c.refused, c.occurrence);
+        std::istringstream in(input);
+        RefusingBuffer refusing(refusedFrom);
         std::ostream out(&refusing);
         in.tie(&out);
-        const Played played = play(in, out, refusing, {Rock}, {{}, [&] { return noSpace; }});
-        EXPECT_EQ(played.end.failure, SeriesEnd::Failure::Write) << "from flush " << c.refusedFrom;
-        EXPECT_EQ(played.end.reason, noSpace) << "from flush " << c.refusedFrom;
-        EXPECT_EQ(in.tellg(), c.readUpTo) << "from flush " << c.refusedFrom;
-        EXPECT_EQ(played.gesturesDrawn, c.gesturesDrawn) << "from flush " << c.refusedFrom;
+        const Played played = play(in, out, refusing, computer,
+                                   {[&] { return isADirectory; }, [&] { return noSpace; }});
+        EXPECT_EQ(played.end.failure, SeriesEnd::Failure::Write) << "from byte " << refusedFrom;
+        EXPECT_EQ(played.end.reason, noSpace) << "from byte " << refusedFrom;
+        EXPECT_EQ(in.tellg(), c.readUpTo) << "from byte " << refusedFrom;
+        EXPECT_EQ(played.gesturesDrawn, c.gesturesDrawn) << "from byte " << refusedFrom;
+        EXPECT_EQ(played.output, output.substr(0, refusedFrom))
+            << "nothing is written after the refused flush, from byte " << refusedFrom;
     }
+}
+
+// A failed read, then a refused final score: the failure reported is the first one.
+TEST(WriteError, AfterAReadErrorLeavesTheReadErrorReported) {
+    const std::error_code noSpace = std::make_error_code(std::errc::no_space_on_device);
+    const std::error_code isADirectory = std::make_error_code(std::errc::is_a_directory);
+    std::istringstream in("");
+    const std::string opening = play("", {}).output;
+    RefusingBuffer refusing(endOf(opening, "(e.g., 3): ", 1) + 1);
+    std::ostream out(&refusing);
+    in.tie(&out);
+    const Played played =
+        play(in, out, refusing, {}, {[&] { return isADirectory; }, [&] { return noSpace; }});
+    EXPECT_FALSE(out) << "the final score was refused";
+    EXPECT_EQ(played.end.failure, SeriesEnd::Failure::Read);
+    EXPECT_EQ(played.end.reason, isADirectory);
 }
 
 }  // namespace

@@ -13,7 +13,9 @@ import ctypes
 import os
 import random
 import re
+import resource
 import select
+import shutil
 import signal
 import subprocess
 import sys
@@ -78,16 +80,26 @@ ATTEMPTS_AFTER_WINE_FAULT = 2
 READ_TIMEOUT = 30.0
 RUN_TIMEOUT = 60.0
 EXIT_AFTER_FINAL_SCORE = 2.0
+# A game that must end by itself while its input stays open and has not ended within this time
+# is taken to be waiting for an answer: a hang check, not a measure of speed.
+HANG_CHECK = 5.0
+# What play.py exits with when every case it was asked for cannot run here.
+SKIPPED = 77
 
 
 class Failure(Exception):
     pass
 
 
+class Skip(Exception):
+    pass
+
+
 # What the game says on standard error when a stream fails, the system's reason last. Wine's
 # reasons differ from Linux's, so on Windows any reason will do.
 REASONS = {"native": {"full": "No space left on device", "closed": "Bad file descriptor",
-                      "directory": "Is a directory"}}
+                      "directory": "Is a directory", "too large": "File too large",
+                      "no data yet": "Resource temporarily unavailable"}}
 
 
 def failure_line(kind, cause, platform):
@@ -437,6 +449,136 @@ def case_sigpipe(command, platform):
     check_end(status, errors.read(), platform, -signal.SIGPIPE)
 
 
+def capped_at(limit):
+    """For preexec_fn: the game's output files may grow to `limit` bytes, and a write beyond
+    that is refused with "File too large" instead of ending the game by SIGXFSZ."""
+    def cap():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    return cap
+
+
+def run_capped(command, platform, limit, stdin, status, error, answers=b""):
+    """Runs the game with its output a file capped at `limit` bytes and checks how it ended;
+    with stdin PIPE, `answers` are written and the pipe stays open, so a game that reads on
+    instead of ending would wait for ever. Gives the number of bytes written."""
+    with tempfile.TemporaryFile() as sink, tempfile.TemporaryFile() as errors:
+        game = subprocess.Popen(command, stdin=stdin, stdout=sink, stderr=errors,
+                                preexec_fn=capped_at(limit))
+        try:
+            if answers:
+                game.stdin.write(answers)
+                game.stdin.flush()
+            game.wait(timeout=HANG_CHECK)
+        except subprocess.TimeoutExpired:
+            game.kill()
+            game.wait()
+            raise Failure("still running %.0f s after its output was refused, with its input "
+                          "open" % HANG_CHECK)
+        finally:
+            if game.stdin:
+                game.stdin.close()
+        errors.seek(0)
+        check_end(game.returncode, errors.read(), platform, status, error)
+        return os.fstat(sink.fileno()).st_size
+
+
+def limit_inside(prompt, possible_openings):
+    """A size limit that falls inside `prompt` after whichever of the openings comes before it:
+    every opening fits, and no whole prompt does."""
+    limit = max(len(opening) for opening in possible_openings) + 1
+    if limit >= min(len(opening) for opening in possible_openings) + len(prompt):
+        raise Failure("no one limit falls inside %r after all of %r" % (prompt, possible_openings))
+    return limit
+
+
+def case_refused_prompt(command, platform):
+    """Output refused inside a prompt, as a file reaches its size limit or a disk fills, at each
+    of the three prompts: the game reads no answer, so it ends by itself though its input stays
+    open, leaves a file's read position where it was before that prompt, and names the write's
+    reason, "File too large", even where the input would have failed too (a folder)."""
+    answers = b"2000000000\n1\ny\n" + b"1\ny\n" * 20
+    opening = WELCOME.text()
+    round_opening = opening + TARGET_PROMPT.text() + round_start(1)[:-len(CHOICE_PROMPT.text())]
+    played_openings = []
+    for computer in GESTURES:
+        tallies = [0, 0]
+        played_openings.append(
+            round_opening + CHOICE_PROMPT.text() + USER_CHOSE.text("Rock")
+            + COMPUTER_CHOSE.text(GESTURES[computer]) + round_result(1, computer, tallies)
+            + SCORE.text(*tallies))
+    error = failure_line("write", "too large", platform)
+    for prompt, openings, read_before, folder_too in (
+            (TARGET_PROMPT, [opening], 0, True),
+            (CHOICE_PROMPT, [round_opening], len(b"2000000000"), False),
+            (PLAY_AGAIN_PROMPT, played_openings, len(b"2000000000\n1"), False)):
+        limit = limit_inside(prompt.text(), openings)
+        where = "inside %r" % prompt.text()
+        if run_capped(command, platform, limit, subprocess.PIPE, 1, error, answers) != limit:
+            raise Failure("%s: not every byte before the limit was written" % where)
+        with tempfile.TemporaryFile() as source:
+            source.write(answers)
+            source.seek(0)
+            run_capped(command, platform, limit, source, 1, error)
+            if source.tell() != read_before:
+                raise Failure("%s: the game read up to byte %d of its answers, not %d"
+                              % (where, source.tell(), read_before))
+        if folder_too:
+            folder = os.open("/", os.O_RDONLY)
+            try:
+                run_capped(command, platform, limit, folder, 1, error)
+            finally:
+                os.close(folder)
+
+
+def case_read_error_after_number(command, platform):
+    """A read that fails with an error just past a number, here a non-blocking pipe with no more
+    data yet, leaves that number unplayed: the series ends with the final score and the read's
+    reason, whatever the computer would have drawn."""
+    reader, writer = os.pipe()
+    try:
+        os.write(writer, b"1 3")
+        os.set_blocking(reader, False)
+        output = run(command, platform, status=1, stdin=reader,
+                     error=failure_line("read", "no data yet", platform))
+    finally:
+        os.close(reader)
+        os.close(writer)
+    expected = WELCOME.text() + TARGET_PROMPT.text() + round_start(1) + FINAL_SCORE.text(0, 0)
+    if output != expected:
+        raise Failure("expected %r, got %r" % (expected, output))
+
+
+def case_first_failure(command, platform):
+    """A failed read, then a refused final score: the game names the read, which came first."""
+    folder = os.open("/", os.O_RDONLY)
+    try:
+        run_capped(command, platform, len(WELCOME.text() + TARGET_PROMPT.text()), folder, 1,
+                   failure_line("read", "directory", platform))
+    finally:
+        os.close(folder)
+
+
+def case_failure_line_in_one_write(command, platform):
+    """The failure line leaves in one write(2), so that games sharing a standard error never mix
+    their lines; strace shows the game's writes."""
+    strace = shutil.which("strace")
+    if not strace:
+        raise Skip("strace is not installed")
+    with tempfile.NamedTemporaryFile("r") as log, open("/dev/full", "wb") as full:
+        traced = [strace, "-f", "-qq", "-s", "200", "-e", "trace=write", "-e", "signal=none",
+                  "-o", log.name]
+        result = subprocess.run(traced + command, stdin=subprocess.DEVNULL, stdout=full,
+                                stderr=subprocess.PIPE, timeout=RUN_TIMEOUT)
+        check_end(result.returncode, result.stderr, platform, 1,
+                  failure_line("write", "full", platform))
+        to_stderr = [line for line in log if re.search(r"\bwrite\(2, ", line)]
+    expected = '"%s\\n", %d' % ("rpsls: write error: No space left on device",
+                                 len(result.stderr))
+    if len(to_stderr) != 1 or expected not in to_stderr[0]:
+        raise Failure("the failure line went out as %r" % to_stderr)
+
+
 def glibc_gestures(seed, count):
     """The gestures that rand() % 5 + 1 gives after srand(seed), from glibc itself."""
     libc = ctypes.CDLL("libc.so.6")
@@ -517,6 +659,10 @@ CASES = {
     "same_second": (case_same_second, BOTH),
     "draws": (case_draws, BOTH),
     "sigpipe": (case_sigpipe, ("native",)),
+    "refused_prompt": (case_refused_prompt, ("native",)),
+    "read_error_after_number": (case_read_error_after_number, ("native",)),
+    "first_failure": (case_first_failure, ("native",)),
+    "failure_line_in_one_write": (case_failure_line_in_one_write, ("native",)),
     "ctrl_z": (case_ctrl_z, ("windows",)),
 }
 
@@ -532,12 +678,16 @@ def main():
     if not names:
         print("FAIL %s: not a case for %s" % (arguments.case, arguments.platform))
         return 1
-    failed = 0
+    failed = skipped = 0
     for name in names:
         for attempt in range(1, ATTEMPTS_AFTER_WINE_FAULT + 2):
             try:
                 CASES[name][0](arguments.command, arguments.platform)
                 print("ok %s" % name)
+                break
+            except Skip as reason:
+                print("skip %s: %s" % (name, reason))
+                skipped += 1
                 break
             except (Failure, subprocess.SubprocessError) as failure:
                 if (arguments.platform == "windows" and WINE_EXIT_FAULT in str(failure)
@@ -548,7 +698,9 @@ def main():
                 print("FAIL %s: %s" % (name, failure))
                 failed += 1
                 break
-    return 1 if failed else 0
+    if failed:
+        return 1
+    return SKIPPED if skipped == len(names) else 0
 
 
 if __name__ == "__main__":
