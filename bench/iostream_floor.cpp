@@ -1,8 +1,10 @@
 // The benchmark's iostream floor: the stream operations that the game must make, and nothing
 // else. It writes the same bytes as rpsls with the same insertions in the same order, flushes at
 // the same points and reads its answers with the same >> extractions, every stream setting left
-// at its default. Texts are fixed, and the computer's gesture is the same rand() draw, so for the
-// same clock second the output equals the game's. Input is taken as well formed.
+// at its default. Each prompt is flushed before its answer is read, as the game must do to see a
+// refused prompt before it reads; the read's own flush of the tied output then finds nothing. Texts
+// are fixed, and the computer's gesture is the same rand() draw, so for the same clock second the
+// output equals the game's. Input is taken as well formed.
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -31,6 +33,7 @@ int main() {
 
     std::cout << "\x1b[32mWelcome to Rock, Paper, Scissors, Lizard, Spock!\x1b[0m\n" << std::flush;
     std::cout << "How many wins to declare the overall winner? (e.g., 3): ";
+    std::cout.flush();
     bool playing = static_cast<bool>(std::cin >> maxWins);
     while (playing) {
         std::cout << "\x1b[36m\nRound " << ++roundNumber << "\x1b[0m\n" << std::flush;
@@ -40,6 +43,7 @@ int main() {
         std::cout << "4. Lizard\n" << std::flush;
         std::cout << "5. Spock\n" << std::flush;
         std::cout << "Enter your choice (1-5): ";
+        std::cout.flush();
         std::int32_t user = 0;
         if (!(std::cin >> user)) {
             break;
@@ -76,6 +80,7 @@ int main() {
             break;
         }
         std::cout << "Do you want to play another round? (y/n): ";
+        std::cout.flush();
         char answer = 0;
         playing = std::cin >> answer && (answer == 'y' || answer == 'Y');
     }
