@@ -82,10 +82,11 @@ else()
 endif()
 
 # Reproducible objects: source paths recorded relative to the source tree, and no link time in
-# the header of a Windows executable.
+# the header of a Windows executable, which is stripped as it is linked (-s) so that no strip
+# after the link writes a time there.
 set(rpsls_reproducible "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.")
 if(MINGW)
-    set(rpsls_reproducible_link -Wl,--no-insert-timestamp)
+    set(rpsls_reproducible_link -Wl,--no-insert-timestamp -s)
 endif()
 
 # How executables take the C and C++ runtimes. MinGW builds link them in (no MinGW DLL is needed

@@ -10,11 +10,14 @@ set(RPSLS_PACKAGE_DIRECTORY "${PROJECT_SOURCE_DIR}/build/packages"
 
 set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_PACKAGE_NAME rpsls)
-set(CPACK_STRIP_FILES ON)
+# Linux executables are stripped as they are packed. The Windows executable is stripped as it is
+# linked (cmake/build-policy.cmake): strip would write the current time into its header.
+if(NOT WIN32)
+    set(CPACK_STRIP_FILES ON)
+endif()
 set(CPACK_GENERATOR External)
 set(CPACK_EXTERNAL_ENABLE_STAGING ON)
 set(CPACK_EXTERNAL_PACKAGE_SCRIPT "${PROJECT_SOURCE_DIR}/cmake/write-archive.cmake")
-set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/cpack-options.cmake")
 set(CPACK_RPSLS_SOURCE_DATE_EPOCH ${RPSLS_SOURCE_DATE_EPOCH})
 set(CPACK_RPSLS_PACKAGE_DIRECTORY "${RPSLS_PACKAGE_DIRECTORY}")
 string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" rpsls_architecture)

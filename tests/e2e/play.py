@@ -568,8 +568,11 @@ def case_failure_line_in_one_write(command, platform):
     with tempfile.NamedTemporaryFile("r") as log, open("/dev/full", "wb") as full:
         traced = [strace, "-f", "-qq", "-s", "200", "-e", "trace=write", "-e", "signal=none",
                   "-o", log.name]
+        # LeakSanitizer, in a sanitized build, cannot run under ptrace.
+        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         result = subprocess.run(traced + command, stdin=subprocess.DEVNULL, stdout=full,
-                                stderr=subprocess.PIPE, timeout=RUN_TIMEOUT)
+                                stderr=subprocess.PIPE, timeout=RUN_TIMEOUT,
+                                env=dict(os.environ, ASAN_OPTIONS=asan))
         check_end(result.returncode, result.stderr, platform, 1,
                   failure_line("write", "full", platform))
         to_stderr = [line for line in log if re.search(r"\bwrite\(2, ", line)]

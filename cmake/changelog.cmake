@@ -1,10 +1,16 @@
-# The release is described once, by the newest entry of debian/changelog: its version is the
-# project's version, and the moment in its trailer line, in whatever time zone dch wrote it,
-# gives the man page's date (RPSLS_RELEASE_DATE, in UTC) and every time stamp in the packages
-# (RPSLS_RELEASE_EPOCH), as debhelper takes it for the .deb. Read before project(), which takes
-# the version.
-set(rpsls_changelog_file "${CMAKE_CURRENT_LIST_DIR}/../debian/changelog")
-file(READ "${rpsls_changelog_file}" rpsls_changelog)
+# The one reader of debian/changelog. The release is described once, by its newest entry: its
+# version is the project's version, and the moment in its trailer line, in whatever time zone dch
+# wrote it, gives the man page's date (RPSLS_RELEASE_DATE, in UTC) and every time stamp in the
+# packages (RPSLS_SOURCE_DATE_EPOCH), as debhelper takes it for the .deb; SOURCE_DATE_EPOCH,
+# where the environment sets it as reproducible-builds tools do, takes the entry's place there.
+#   include(cmake/changelog.cmake)   before project(), which takes RPSLS_VERSION
+#   cmake [-DRPSLS_CHANGELOG=FILE] -P cmake/changelog.cmake
+#                                    prints "VERSION EPOCH ORIGIN DATE" for scripts, ORIGIN being
+#                                    debian/changelog or SOURCE_DATE_EPOCH
+if(NOT DEFINED RPSLS_CHANGELOG)
+    set(RPSLS_CHANGELOG "${CMAKE_CURRENT_LIST_DIR}/../debian/changelog")
+endif()
+file(READ "${RPSLS_CHANGELOG}" rpsls_changelog)
 if(NOT rpsls_changelog MATCHES "^rpsls \\(([0-9]+\\.[0-9]+\\.[0-9]+)\\) ")
     message(FATAL_ERROR "debian/changelog does not start with an entry for rpsls")
 endif()
@@ -63,10 +69,7 @@ if(rpsls_outer_epoch STREQUAL "")
 else()
     set(ENV{SOURCE_DATE_EPOCH} "${rpsls_outer_epoch}")
 endif()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${rpsls_changelog_file}")
 
-# Every time stamp in a package is the release's moment, from the newest changelog entry;
-# SOURCE_DATE_EPOCH, where the environment sets it as reproducible-builds tools do, takes its place.
 if(DEFINED ENV{SOURCE_DATE_EPOCH} AND NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
     set(RPSLS_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
     set(rpsls_epoch_origin "SOURCE_DATE_EPOCH")
@@ -78,4 +81,10 @@ if(NOT RPSLS_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
     message(FATAL_ERROR
             "SOURCE_DATE_EPOCH must be a count of seconds, not '${RPSLS_SOURCE_DATE_EPOCH}'")
 endif()
-message(STATUS "Time stamps in the packages: ${RPSLS_SOURCE_DATE_EPOCH} (${rpsls_epoch_origin})")
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "${RPSLS_VERSION} ${RPSLS_SOURCE_DATE_EPOCH}"
+                            "${rpsls_epoch_origin} ${RPSLS_RELEASE_DATE}")
+else()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${RPSLS_CHANGELOG}")
+    message(STATUS "Time stamps in the packages: ${RPSLS_SOURCE_DATE_EPOCH} (${rpsls_epoch_origin})")
+endif()
