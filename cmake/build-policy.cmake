@@ -1,5 +1,10 @@
-# Every flag that the project adds to its own code, and why. Distributors' flags come from the
-# environment (CXXFLAGS, LDFLAGS, as CMake always takes them) and stand before these.
+# Every flag that the project adds to its own code, and why. The environment's flags (CXXFLAGS,
+# CPPFLAGS, LDFLAGS, as CMake takes them; a distribution's, such as those that dpkg-buildflags
+# gives a Debian build) come first and win: a setting that they already make, at whatever level,
+# is not made again, so that no flag is doubled and no level of theirs is overridden. The
+# project's own policy thus hardens the builds that no distribution's flags reach (the static
+# Linux executables, the Windows executable, the developers' presets) and adds to the others only
+# what their flags lack.
 #
 #   rpsls_shipped_code(target)  the game's libraries and executable, and the benchmark's floor
 #                               programs, which are built alike so that they compare alike
@@ -21,13 +26,13 @@ set(rpsls_warnings -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wsha
 #   -Wformat -Wformat=2              in: format strings checked, -Werror=format-security fatal
 #   -U/-D_FORTIFY_SOURCE=3           in, outside Debug builds (it needs optimisation): checked C
 #                                    library calls, sizes known only at run time included (glibc
-#                                    2.34 and g++ 12 have level 3; mingw-w64 takes it as 2). The
-#                                    level that the compiler or the environment brings is undefined
-#                                    first, so that none warns of a redefinition
-#   -D_GLIBCXX_ASSERTIONS            out of the shipped code: libstdc++'s bounds checks cost 0.8% of
-#                                    a round's instructions (9,660 against 9,581), to check indices
-#                                    that are fixed at compile time or tested; the sanitize and fuzz
-#                                    builds define it
+#                                    2.34 and g++ 12 have level 3; mingw-w64 takes it as 2). A
+#                                    compiler's own default level is undefined first, so that none
+#                                    warns of a redefinition; a level in the environment's flags
+#                                    stands
+#   -D_GLIBCXX_ASSERTIONS            out of the shipped code: libstdc++'s bounds checks cost a round
+#                                    instructions (bench/README.md) to check indices that are fixed
+#                                    at compile time or tested; the sanitize and fuzz builds define it
 #   -fstack-clash-protection         in for ELF targets: probes for stacks that grow past a guard page
 #   -fcf-protection, -mbranch-protection=standard
 #                                    in where the compiler has them: control-flow marks (IBT and
@@ -63,8 +68,32 @@ function(rpsls_supported_flags list)
     set(${list} ${${list}} PARENT_SCOPE)
 endfunction()
 
+# Drops from `list` each flag whose setting the environment's flags already make. A setting with
+# levels (-fstack-protector-strong, -D_FORTIFY_SOURCE=3, -fcf-protection=full, ...) is made by
+# any of its levels; any other flag only by itself.
+set(rpsls_environment_flags " ${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS} ")
+set(rpsls_leveled_settings -D_FORTIFY_SOURCE -fstack-protector -fcf-protection
+                           -mbranch-protection -ftrivial-auto-var-init -ffile-prefix-map)
+function(rpsls_drop_given list)
+    set(kept "")
+    foreach(flag IN LISTS ${list})
+        set(given FALSE)
+        foreach(setting IN LISTS rpsls_leveled_settings)
+            string(FIND "${rpsls_environment_flags}" " ${setting}" at)
+            string(FIND "${flag}" "${setting}" own)
+            if(own EQUAL 0 AND at GREATER_EQUAL 0)
+                set(given TRUE)
+            endif()
+        endforeach()
+        string(FIND "${rpsls_environment_flags}" " ${flag} " at)
+        if(NOT given AND at LESS 0)
+            list(APPEND kept "${flag}")
+        endif()
+    endforeach()
+    set(${list} "${kept}" PARENT_SCOPE)
+endfunction()
+
 set(rpsls_hardening -fstack-protector-strong -Wformat -Wformat=2 -Werror=format-security
-                    "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=3>"
                     -fno-delete-null-pointer-checks -fno-strict-overflow -fno-strict-aliasing)
 rpsls_supported_flags(rpsls_hardening -ftrivial-auto-var-init=zero -Wtrampolines -Wbidi-chars=any)
 if(MINGW)
@@ -80,11 +109,19 @@ else()
     set(rpsls_hardening_link -Wl,-z,relro -Wl,-z,now -Wl,-z,noexecstack -Wl,--as-needed
                              -Wl,--no-copy-dt-needed-entries)
 endif()
+rpsls_drop_given(rpsls_hardening)
+rpsls_drop_given(rpsls_hardening_link)
+set(rpsls_fortify -D_FORTIFY_SOURCE=3)
+rpsls_drop_given(rpsls_fortify)
+if(rpsls_fortify)
+    list(APPEND rpsls_hardening "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=3>")
+endif()
 
 # Reproducible objects: source paths recorded relative to the source tree, and no link time in
 # the header of a Windows executable, which is stripped as it is linked (-s) so that no strip
 # after the link writes a time there.
 set(rpsls_reproducible "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.")
+rpsls_drop_given(rpsls_reproducible)
 if(MINGW)
     set(rpsls_reproducible_link -Wl,--no-insert-timestamp -s)
 endif()

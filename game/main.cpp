@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
-#include <string>
 #include <system_error>
 
 #include "game/series.hpp"
@@ -31,8 +30,8 @@ int main() {
     }
     const char* const what =
         end.failure == rpsls::SeriesEnd::Failure::Read ? "read error" : "write error";
-    // One insertion, so that the line leaves in one write and never mixes with the lines of
-    // other programs that share the standard error.
-    std::cerr << "rpsls: " + std::string(what) + ": " + end.reason.message() + '\n';
+    // One call on the unbuffered standard error, which the C library formats whole and writes
+    // at once, so that the line never mixes with the lines of programs that share it.
+    std::fprintf(stderr, "rpsls: %s: %s\n", what, end.reason.message().c_str());
     return 1;
 }

@@ -13,11 +13,11 @@ checks one Linux executable as a package's is checked.
 - rpsls-VERSION-linux-ARCH.tar.gz (x86_64 or aarch64): one top-level folder of that name with
   bin/rpsls (an ELF executable for ARCH, a PIE with GNU_RELRO and BIND_NOW, that needs no
   dynamic loader with --self-contained), the player's README, the changelog and rpsls(6).
-- rpsls_VERSION_ARCH.deb (amd64 or arm64): section games, an extended description, Depends,
-  /usr/games/rpsls for ARCH linked against the system's libraries, the same documents in
+- rpsls_VERSION_ARCH.deb (amd64 or arm64): /usr/games/rpsls and the same documents in
   /usr/share (the README compressed, as debhelper compresses documents of more than 4 kB);
-  lintian reports nothing but the missing copyright file and hardening-check
-  passes the game, where those tools are installed.
+  lintian, which checks the control fields and that the executable is for ARCH, reports
+  nothing but the missing copyright file, and hardening-check passes the executable. The
+  portable archives' static PIEs are checked here instead, as hardening-check misreads them.
 - rpsls-VERSION-windows-x86_64.zip: one top-level folder of that name with bin/rpsls.exe,
   README.txt and changelog.txt, the texts with CR LF line ends.
 - rpsls-VERSION.tar.gz: the source release, one folder rpsls-VERSION/ with the build files and
@@ -132,9 +132,9 @@ def check_documents(read, readme, version):
             raise Failure("the man page lacks %r" % needed)
 
 
-def check_tree(archive, names, executable, readme, machine, self_contained, version):
+def check_tree(archive, names, executable, readme, version):
     """`names` maps paths in the package to the members of the tar `archive`; `readme` is the
-    name of the player's guide in the documents' folder."""
+    name of the player's guide in the documents' folder. Gives the executable's bytes."""
     read = lambda path: archive.extractfile(names[path]).read()
     wanted = {executable, DOC_DIR + "/" + readme, DOC_DIR + "/changelog.gz",
               MAN_DIR + "/man6/rpsls.6.gz"}
@@ -143,10 +143,8 @@ def check_tree(archive, names, executable, readme, machine, self_contained, vers
         raise Failure("files %s, expected %s" % (sorted(files), sorted(wanted)))
     if archive.getmember(names[executable]).mode & 0o777 != 0o755:
         raise Failure("%s is not rwxr-xr-x" % executable)
-    game = read(executable)
-    check_elf(game, executable, machine, self_contained)
     check_documents(read, readme, version)
-    return game
+    return read(executable)
 
 
 def check_tar_members(archive, epoch):
@@ -159,7 +157,8 @@ def check_linux_tgz(path, version, epoch, machine, self_contained):
     with tarfile.open(path) as archive:
         check_tar_members(archive, epoch)
         names = under_root(archive.getnames(), "rpsls-%s-linux-%s" % (version, machine))
-        check_tree(archive, names, "bin/rpsls", "README", machine, self_contained, version)
+        game = check_tree(archive, names, "bin/rpsls", "README", version)
+        check_elf(game, "bin/rpsls", machine, self_contained)
 
 
 def check_source(path, version, epoch, *_):
@@ -182,18 +181,9 @@ def run_tool(command):
 
 
 def check_deb(path, version, epoch, machine, _):
-    architecture = {value: key for key, value in DEBIAN_ARCHITECTURES.items()}[machine]
-    info = tool_output(["dpkg-deb", "--info", str(path)]).decode()
-    if "new Debian package, version 2.0." not in info:
-        raise Failure("not a Debian package of format 2.0")
-    fields = tool_output(["dpkg-deb", "--field", str(path)]).decode("utf-8")
-    for needed in ("Package: rpsls\n", "Version: %s\n" % version, "Section: games\n",
-                   "Architecture: %s\n" % architecture, "Depends: libc6"):
-        if needed not in fields:
-            raise Failure("the control file lacks %r:\n%s" % (needed, fields))
-    description = fields[fields.index("Description:"):].splitlines()
-    if len(description) < 3 or not all(line.startswith(" ") for line in description[1:3]):
-        raise Failure("no extended description:\n%s" % fields)
+    for tool in ("lintian", "hardening-check"):
+        if not shutil.which(tool):
+            raise Failure("%s, which checks the .deb, is not installed" % tool)
     data = tool_output(["dpkg-deb", "--fsys-tarfile", str(path)])
     with tarfile.open(fileobj=io.BytesIO(data)) as archive:
         check_tar_members(archive, epoch)
@@ -202,19 +192,17 @@ def check_deb(path, version, epoch, machine, _):
         if len(names) + 2 != len(archive.getnames()):
             raise Failure("files outside /usr: %s" % archive.getnames())
         # debhelper compresses documents of more than 4 kB, as Debian's policy asks.
-        game = check_tree(archive, names, "games/rpsls", "README.gz", machine, False, version)
-    if shutil.which("lintian"):
-        # As root lintian warns that it need not be root; CI runs as root.
-        root = ["--allow-root"] if os.geteuid() == 0 else []
-        if run_tool(["lintian", "--fail-on", "error,warning", "--suppress-tags", LINTIAN_ALLOWED]
-                    + root + [str(path)]) != 0:
-            raise Failure("lintian found errors or warnings")
-    if shutil.which("hardening-check"):
-        with tempfile.TemporaryDirectory() as folder:
-            executable = Path(folder) / "rpsls"
-            executable.write_bytes(game)
-            if run_tool(["hardening-check"] + hardening_skips(machine) + [str(executable)]) != 0:
-                raise Failure("hardening-check failed")
+        game = check_tree(archive, names, "games/rpsls", "README.gz", version)
+    # As root lintian warns that it need not be root; CI runs as root.
+    root = ["--allow-root"] if os.geteuid() == 0 else []
+    if run_tool(["lintian", "--fail-on", "error,warning", "--suppress-tags", LINTIAN_ALLOWED]
+                + root + [str(path)]) != 0:
+        raise Failure("lintian found errors or warnings")
+    with tempfile.TemporaryDirectory() as folder:
+        executable = Path(folder) / "rpsls"
+        executable.write_bytes(game)
+        if run_tool(["hardening-check"] + hardening_skips(machine) + [str(executable)]) != 0:
+            raise Failure("hardening-check failed")
 
 
 def hardening_skips(machine):
