@@ -1,11 +1,9 @@
 #pragma once
 
-// The message builder exists so that each constant run of a line, its colour, blanks and reset
-// included, is one insertion when the line is written: a cost paid for every line of every round.
-// Measured by the benchmark on 2026-12-24 at commit 3862f40, both linked as the release is
-// (static PIE, g++ 12, -O3): the game cost 9,540 instructions a round with the builder and 12,316
-// (1.29x) with the plain form, one `out <<` chain a line over constexpr string_views, which that
-// commit held as bench/plain_messages (bench/README.md gives the command).
+// Builds each message at compile time into one run of bytes, its colour, blanks, words, reset and
+// line feed included, with the places where its values go. A line then costs one insertion for
+// each constant run between its values, where a chain of `out <<` over the palette and the texts
+// would insert each piece apart, each with its own sentry (bench/README.md has the figures).
 
 #include <array>
 #include <cstddef>
@@ -18,9 +16,9 @@
 
 namespace rpsls {
 
-// Marks where a message takes a value (a number or a gesture name) when it is written:
-// colouredLine(CYAN, "Round ", Value{}).
-struct Value {};
+// The place of a value (a number or a gesture name) in a message:
+// colouredLine(CYAN, "Round ", Slot{}).
+struct Slot {};
 
 // A message as one run of constant bytes, its line feed included, with the places where values go.
 // A line is flushed once it is written; a prompt is not, since the next read flushes it.
@@ -58,7 +56,7 @@ struct PartTraits<FixedText<Size>> {
 };
 
 template <>
-struct PartTraits<Value> {
+struct PartTraits<Slot> {
     static constexpr std::size_t size = 0;
     static constexpr std::size_t slots = 1;
 };
@@ -70,7 +68,7 @@ consteval auto compose(bool flushes, const Parts&... parts) {
     std::size_t at = 0;
     std::size_t slot = 0;
     const auto append = [&]<typename Part>(const Part& part) {
-        if constexpr (std::is_same_v<Part, Value>) {
+        if constexpr (std::is_same_v<Part, Slot>) {
             message.slotOffsets[slot++] = at;
         } else {
             for (const char byte : PartTraits<Part>::view(part)) {

@@ -1,14 +1,13 @@
 #!/usr/bin/env python3
 """Checks the names of packages and what each holds, reading them with the field's tools:
-readelf for executables, dpkg-deb for Debian packages, Python's tarfile and zipfile for archives.
+dpkg-deb, lintian and hardening-check for Debian packages, Python's tarfile and zipfile for
+archives, and check_elf.py (readelf) for the portable archives' executables.
 
 Usage: check_packages.py --version VERSION --epoch SECONDS [--self-contained] PACKAGE...
        check_packages.py --version VERSION --epoch SECONDS [--self-contained] \
                          --cpack CPACK BUILD_DIR
-       check_packages.py --executable MACHINE [--self-contained] FILE
 
-The second form first makes the packages of a configured and built tree with CPack; the third
-checks one Linux executable as a package's is checked.
+The second form first makes the packages of a configured and built tree with CPack.
 
 - rpsls-VERSION-linux-ARCH.tar.gz (x86_64 or aarch64): one top-level folder of that name with
   bin/rpsls (an ELF executable for ARCH, a PIE with GNU_RELRO and BIND_NOW, that needs no
@@ -41,8 +40,9 @@ import time
 import zipfile
 from pathlib import Path
 
-# What readelf calls each machine that a package is built for.
-ELF_MACHINES = {"x86_64": "Advanced Micro Devices X86-64", "aarch64": "AArch64"}
+sys.dont_write_bytecode = True  # check_elf is imported from the source tree, which stays as it is
+from check_elf import ELF_MACHINES, ElfFailure, check_elf  # noqa: E402
+
 DEBIAN_ARCHITECTURES = {"amd64": "x86_64", "arm64": "aarch64"}
 DOC_DIR, MAN_DIR = "share/doc/rpsls", "share/man"
 BUILD_NOTES = (b"cmake", b"preset", b"CMakeLists")
@@ -59,29 +59,6 @@ def tool_output(command, data=None):
     if result.returncode != 0:
         raise Failure("%s failed: %s" % (" ".join(command[:2]), result.stderr.decode().strip()))
     return result.stdout
-
-
-def check_elf(game, name, machine, self_contained):
-    """An ELF executable for `machine`: a PIE with read-only relocations bound at start-up,
-    and with or without a dynamic loader as asked."""
-    with tempfile.NamedTemporaryFile() as copy:
-        copy.write(game)
-        copy.flush()
-        report = tool_output(["readelf", "--file-header", "--program-headers", "--dynamic",
-                              "--wide", copy.name]).decode()
-    field = lambda key: re.search(r"^\s*%s:\s+(.*)$" % key, report, re.M).group(1)
-    if field("Machine") != ELF_MACHINES[machine]:
-        raise Failure("%s is for %s, not %s" % (name, field("Machine"), machine))
-    if not field("Type").startswith("DYN "):
-        raise Failure("%s is not position independent: %s" % (name, field("Type")))
-    segments = re.findall(r"^\s+([A-Z_]+)\s+0x", report, re.M)
-    if "GNU_RELRO" not in segments:
-        raise Failure("%s has no read-only relocations (GNU_RELRO)" % name)
-    if not re.search(r"\((FLAGS)\)\s+.*\bBIND_NOW\b|\((FLAGS_1)\)\s+Flags:.*\bNOW\b", report):
-        raise Failure("%s does not bind its symbols at start-up (BIND_NOW)" % name)
-    if ("INTERP" in segments) == self_contained:
-        raise Failure("%s is %s" % (name, "dynamically linked" if self_contained
-                                    else "not linked against the system's libraries"))
 
 
 def check_members_reproducible(names, owners, times, epoch):
@@ -270,21 +247,10 @@ def check_packages(packages, version, epoch, self_contained):
         try:
             check, machine = check_for(package.name, version)
             check(package, version, epoch, machine, self_contained)
-        except (Failure, KeyError, tarfile.TarError, zipfile.BadZipFile) as failure:
+        except (Failure, ElfFailure, KeyError, tarfile.TarError, zipfile.BadZipFile) as failure:
             print("FAIL %s: %r" % (package.name, failure))
             return 1
         print("ok %s (%d bytes)" % (package.name, package.stat().st_size))
-    return 0
-
-
-def check_executable(path, machine, self_contained):
-    try:
-        check_elf(path.read_bytes(), path.name, machine, self_contained)
-    except Failure as failure:
-        print("FAIL %s" % failure)
-        return 1
-    print("ok %s: an ELF PIE for %s with GNU_RELRO and BIND_NOW, %s" % (
-        path.name, machine, "self-contained" if self_contained else "dynamically linked"))
     return 0
 
 
@@ -295,11 +261,8 @@ def main():
     parser.add_argument("--epoch", type=int)
     parser.add_argument("--self-contained", action="store_true")
     parser.add_argument("--cpack", metavar="CPACK")
-    parser.add_argument("--executable", metavar="MACHINE", choices=sorted(ELF_MACHINES))
     parser.add_argument("paths", nargs="+", type=Path)
     arguments = parser.parse_args()
-    if arguments.executable:
-        return check_executable(arguments.paths[0], arguments.executable, arguments.self_contained)
     if arguments.version is None or arguments.epoch is None:
         parser.error("packages are checked against --version and --epoch")
     if not arguments.cpack:
