@@ -9,6 +9,7 @@ line feed as CR LF, Ctrl-Z ends the input, and rand() is the Microsoft C runtime
 """
 
 import argparse
+import contextlib
 import ctypes
 import os
 import random
@@ -467,8 +468,10 @@ def run_capped(command, platform, limit, stdin, status, error, answers=b""):
                                 preexec_fn=capped_at(limit))
         try:
             if answers:
-                game.stdin.write(answers)
-                game.stdin.flush()
+                # The game may have ended, rightly, before the answers arrive.
+                with contextlib.suppress(BrokenPipeError):
+                    game.stdin.write(answers)
+                    game.stdin.flush()
             game.wait(timeout=HANG_CHECK)
         except subprocess.TimeoutExpired:
             game.kill()
@@ -477,7 +480,8 @@ def run_capped(command, platform, limit, stdin, status, error, answers=b""):
                           "open" % HANG_CHECK)
         finally:
             if game.stdin:
-                game.stdin.close()
+                with contextlib.suppress(BrokenPipeError):
+                    game.stdin.close()
         errors.seek(0)
         check_end(game.returncode, errors.read(), platform, status, error)
         return os.fstat(sink.fileno()).st_size
