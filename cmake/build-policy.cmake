@@ -30,9 +30,10 @@ set(rpsls_warnings -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wsha
 #                                    compiler's own default level is undefined first, so that none
 #                                    warns of a redefinition; a level in the environment's flags
 #                                    stands
-#   -D_GLIBCXX_ASSERTIONS            out of the shipped code: libstdc++'s bounds checks cost a round
-#                                    instructions (bench/README.md) to check indices that are fixed
-#                                    at compile time or tested; the sanitize and fuzz builds define it
+#   -D_GLIBCXX_ASSERTIONS            out of the shipped code: libstdc++'s bounds checks cost a
+#                                    round's instructions (bench/README.md) to check indices that
+#                                    are fixed at compile time or tested; the sanitize and fuzz
+#                                    builds define it
 #   -fstack-clash-protection         in for ELF targets: probes for stacks that grow past a guard page
 #   -fcf-protection, -mbranch-protection=standard
 #                                    in where the compiler has them: control-flow marks (IBT and

@@ -459,6 +459,16 @@ def capped_at(limit):
     return cap
 
 
+@contextlib.contextmanager
+def folder_input():
+    """A folder opened for reading, as standard input that every read fails on."""
+    folder = os.open("/", os.O_RDONLY)
+    try:
+        yield folder
+    finally:
+        os.close(folder)
+
+
 def run_capped(command, platform, limit, stdin, status, error, answers=b""):
     """Runs the game with its output a file capped at `limit` bytes and checks how it ended;
     with stdin PIPE, `answers` are written and the pipe stays open, so a game that reads on
@@ -528,11 +538,8 @@ def case_refused_prompt(command, platform):
                 raise Failure("%s: the game read up to byte %d of its answers, not %d"
                               % (where, source.tell(), read_before))
         if folder_too:
-            folder = os.open("/", os.O_RDONLY)
-            try:
+            with folder_input() as folder:
                 run_capped(command, platform, limit, folder, 1, error)
-            finally:
-                os.close(folder)
 
 
 def case_read_error_after_number(command, platform):
@@ -555,12 +562,9 @@ def case_read_error_after_number(command, platform):
 
 def case_first_failure(command, platform):
     """A failed read, then a refused final score: the game names the read, which came first."""
-    folder = os.open("/", os.O_RDONLY)
-    try:
+    with folder_input() as folder:
         run_capped(command, platform, len(WELCOME.text() + TARGET_PROMPT.text()), folder, 1,
                    failure_line("read", "directory", platform))
-    finally:
-        os.close(folder)
 
 
 def case_failure_line_in_one_write(command, platform):

@@ -15,8 +15,8 @@ The second form first makes the packages of a configured and built tree with CPa
 - rpsls_VERSION_ARCH.deb (amd64 or arm64): /usr/games/rpsls and the same documents in
   /usr/share (the README compressed, as debhelper compresses documents of more than 4 kB);
   lintian, which checks the control fields and that the executable is for ARCH, reports
-  nothing but the missing copyright file, and hardening-check passes the executable. The
-  portable archives' static PIEs are checked here instead, as hardening-check misreads them.
+  nothing but the missing copyright file, and hardening-check passes the executable (the
+  portable archives' static PIEs go to check_elf.py instead, as hardening-check misreads them).
 - rpsls-VERSION-windows-x86_64.zip: one top-level folder of that name with bin/rpsls.exe,
   README.txt and changelog.txt, the texts with CR LF line ends.
 - rpsls-VERSION.tar.gz: the source release, one folder rpsls-VERSION/ with the build files and
