@@ -74,7 +74,8 @@ struct NumberAnswer {
 // The answer to a number prompt, or nothing where the series must end: the prompt could not be
 // written, or the input has ended or failed. A number ends at the first character that cannot
 // continue it, which stays for the next answer; the read that finds that character can fail,
-// and then the number is not taken either.
+// and then the number is not taken either. Nor is text refused whose line could not be dropped
+// for an error: the series ends there, with nothing written of the refusal.
 std::optional<NumberAnswer> askNumber(Console& console, const auto& promptMessage) {
     if (!prompted(console, promptMessage)) {
         return std::nullopt;
@@ -92,6 +93,9 @@ std::optional<NumberAnswer> askNumber(Console& console, const auto& promptMessag
     }
     console.in.clear();
     console.in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    if (!console.in.good() && readFailed(console)) {
+        return std::nullopt;
+    }
     return NumberAnswer{false, 0};
 }
 

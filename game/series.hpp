@@ -39,9 +39,9 @@ struct SeriesEnd {
 // writes every message to `out`, and takes the computer's gestures from `computerGesture`.
 // End of input at any answer ends the series with the final score. So does a read that fails
 // with an error, the read that finds the end of a number or of a play-again word included, and
-// that answer is not acted on. Each prompt is flushed before its answer is read; once the output
-// is seen refused, nothing more is read and the series ends at once. The first failure met is
-// the one reported.
+// so does the read that drops the line of a refused answer; that answer is not acted on. Each
+// prompt is flushed before its answer is read; once the output is seen refused, nothing more is
+// read and the series ends at once. The first failure met is the one reported.
 [[nodiscard]] SeriesEnd playSeries(std::istream& in, std::ostream& out,
                                    const GestureSource& computerGesture,
                                    const FailureReasons& reasons = {});

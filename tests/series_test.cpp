@@ -200,16 +200,16 @@ private:
 };
 
 // The error comes while a number is read, where both libstdc++ and libc++ turn it into the bad
-// bit (libc++ lets it out of the skipping of blanks before a read), or within the rest of a
-// play-again word. That answer is lost: the series ends as at the end of input before it, and
-// says that a read failed.
+// bit (libc++ lets it out of the skipping of blanks before a read), within the rest of a
+// play-again word, or within the line of a refused answer as it is dropped. That answer is lost:
+// the series ends as at the end of input before it, and says that a read failed.
 TEST(ReadError, EndsTheSeriesAsTheEndOfInputDoesAndIsReported) {
     struct Case {
         const char* failingAfter;
         const char* endedAfter;
     };
     for (const Case& c : {Case{"3", ""}, Case{"3\n1", "3\n"}, Case{"3\n1\ny", "3\n1\n"},
-                          Case{"3\n1\ny\n1", "3\n1\ny\n"}}) {
+                          Case{"3\n1\ny\n1", "3\n1\ny\n"}, Case{"x", ""}, Case{"3\nx", "3\n"}}) {
         FailingBuffer failing(c.failingAfter);
         std::istream in(&failing);
         const Played played = play(in, {Rock, Rock});
@@ -224,15 +224,18 @@ TEST(ReadError, EndsTheSeriesAsTheEndOfInputDoesAndIsReported) {
 // from the end of the input. At every answer, the read past a number or a play-again word that
 // finds its end included, the series asks the owner and reports what it is told; an answer whose
 // end could not be read for an error is not acted on, while one that meets the end of the input
-// counts.
+// counts. A refused answer whose line could not be dropped for an error is not acted on either:
+// no refusal is written and nothing is asked again.
 TEST(ReadError, IsToldFromTheEndOfInputByTheStreamsOwner) {
     struct Case {
         const char* input;
         const char* endedAfterAnError;
     };
     const std::error_code isADirectory = std::make_error_code(std::errc::is_a_directory);
-    for (const Case& c : {Case{"", ""}, Case{"3", ""}, Case{"3\n", "3\n"}, Case{"3\n1", "3\n"},
-                          Case{"3\n1\n", "3\n1\n"}, Case{"3\n1\ny", "3\n1\n"}}) {
+    for (const Case& c :
+         {Case{"", ""}, Case{"3", ""}, Case{"3\n", "3\n"}, Case{"3\n1", "3\n"},
+          Case{"3\n1\n", "3\n1\n"}, Case{"3\n1\ny", "3\n1\n"}, Case{"x", ""},
+          Case{"99999999999 ", ""}, Case{"3\nx", "3\n"}, Case{"3\n99999999999 ", "3\n"}}) {
         for (const std::error_code told : {std::error_code(), isADirectory}) {
             std::istringstream in(c.input);
             const Played played = play(in, {Rock, Rock}, {[&] { return told; }, {}});

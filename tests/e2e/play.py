@@ -543,21 +543,30 @@ def case_refused_prompt(command, platform):
 
 
 def case_read_error_after_number(command, platform):
-    """A read that fails with an error just past a number, here a non-blocking pipe with no more
-    data yet, leaves that number unplayed: the series ends with the final score and the read's
-    reason, whatever the computer would have drawn."""
-    reader, writer = os.pipe()
-    try:
-        os.write(writer, b"1 3")
-        os.set_blocking(reader, False)
-        output = run(command, platform, status=1, stdin=reader,
-                     error=failure_line("read", "no data yet", platform))
-    finally:
-        os.close(reader)
-        os.close(writer)
-    expected = WELCOME.text() + TARGET_PROMPT.text() + round_start(1) + FINAL_SCORE.text(0, 0)
-    if output != expected:
-        raise Failure("expected %r, got %r" % (expected, output))
+    """A read that fails with an error just past an answer, here a non-blocking pipe with no more
+    data yet: past a number, which is left unplayed, or while a refused answer's line is dropped,
+    which is then not refused (no refusal line, no question asked again). The series ends with
+    the final score and the read's reason, whatever the computer would have drawn; where the
+    output is refused after that, the read is still the failure named."""
+    opening = WELCOME.text() + TARGET_PROMPT.text()
+    for answers, shown in ((b"1 3", opening + round_start(1)), (b"x", opening),
+                           (b"99999999999 ", opening), (b"1 x", opening + round_start(1)),
+                           (b"1 99999999999 ", opening + round_start(1))):
+        reader, writer = os.pipe()
+        try:
+            os.write(writer, answers)
+            os.set_blocking(reader, False)
+            output = run(command, platform, status=1, stdin=reader,
+                         error=failure_line("read", "no data yet", platform))
+            if output != shown + FINAL_SCORE.text(0, 0):
+                raise Failure("answers %r: expected %r, got %r"
+                              % (answers, shown + FINAL_SCORE.text(0, 0), output))
+            # Room for a few bytes more than what the failed read leaves on the screen.
+            run_capped(command, platform, len(shown) + 3, reader, 1,
+                       failure_line("read", "no data yet", platform))
+        finally:
+            os.close(reader)
+            os.close(writer)
 
 
 def case_first_failure(command, platform):
