@@ -13,8 +13,12 @@ Prints, for each program, the median wall time of N piped rounds, start-up time 
 end at once), write calls per played round, peak memory at 10 and at N rounds and user-space
 instructions per round, with the game's ratios to both floors; then the game's cost per byte
 of a long play-again word against that of a long refused line. The targets are set against
-the iostream floor, the limit that the game's required stream operations leave. It times and
-counts; it asserts nothing.
+the iostream floor, the limit that the game's required stream operations leave.
+
+Its verdict is on what does not depend on the machine: it exits 1, naming the reason, when the
+programs write different bytes for the same input, or when the game or a floor makes other than
+12 write calls a played round; and 77 (skipped) when strace is missing, so that the write calls
+cannot be counted. The times are shown against their targets, never asserted.
 """
 
 import argparse
@@ -24,6 +28,7 @@ import re
 import shutil
 import statistics
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -128,7 +133,8 @@ def difference(measure, program, small, large, count):
 
 
 def same_output(programs, input_path):
-    """True when all programs, started within one clock second, write the same bytes."""
+    """The programs whose bytes differ from the first one's, when all are started within one
+    clock second (and so draw the same gestures); None where no try fitted in one second."""
     for _ in range(10):
         second = int(time.time())
         outputs = []
@@ -137,8 +143,23 @@ def same_output(programs, input_path):
                 outputs.append(subprocess.run([program], stdin=answers, stdout=subprocess.PIPE,
                                               check=True).stdout)
         if int(time.time()) == second:
-            return all(output == outputs[0] for output in outputs)
+            return [program for program, output in zip(programs, outputs)
+                    if output != outputs[0]]
     return None
+
+
+def failures(programs, game, different, writes):
+    """What the verdict refuses: other bytes, other write calls a round, or no comparison."""
+    found = []
+    if different is None:
+        found.append("the programs' bytes could not be compared: no try fitted in one second")
+    for program in different or []:
+        found.append("%s writes other bytes than %s" % (program, game))
+    for program in programs:
+        if writes[program] is not None and round(writes[program], 6) != TARGETS["writes"]:
+            found.append("%s makes %s write calls a round, not %d"
+                         % (program, show(writes[program]), TARGETS["writes"]))
+    return found
 
 
 def ratio(value, floor):
@@ -191,7 +212,7 @@ def main():
                                     "%s\n2000000000\n1\nn\n" % ("x" * length))
                 for length in (1, 1 + long_answer)}
 
-        identical = same_output(programs, ten)
+        different = same_output(programs, ten)
         wall = interleaved_medians(lambda p: piped_seconds(p, many), programs, arguments.repeats)
         start = interleaved_medians(start_seconds, programs, max(20, 20 * arguments.repeats))
         memory = {p: (peak_kib(p, ten), peak_kib(p, many)) for p in programs}
@@ -213,7 +234,8 @@ def main():
     print("rpsls against its floors: %d piped rounds, medians of %d interleaved runs each"
           % (rounds, arguments.repeats))
     print("the programs write the same bytes for the same input and second: %s\n"
-          % {True: "yes", False: "NO", None: "not checked (no run within one second)"}[identical])
+          % ("not checked (no run within one second)" if different is None
+             else "NO" if different else "yes"))
 
     header = ("measure", "rpsls") + (("beside", "beside vs rpsls") if other else ()) + (
         "iostream floor", "C floor", "vs iostream", "vs C", "target", "")
@@ -258,6 +280,18 @@ def main():
          verdict(ratio(word_byte, line_byte), 1.0)),
     ])
 
+    # An earlier build shown beside the game is measured, not judged.
+    refused = failures([p for p in programs if p != other], game, different, writes)
+    for reason in refused:
+        print("FAIL: %s" % reason)
+    if refused:
+        return 1
+    if writes[game] is None:
+        print("SKIP: the write calls a round were not counted: strace is not installed")
+        return 77
+    print("ok: the same bytes, and %d write calls a round" % TARGETS["writes"])
+    return 0
+
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
