@@ -1,15 +1,17 @@
-# Every flag that the project adds to its own code, and why. The environment's flags (CXXFLAGS,
-# CPPFLAGS, LDFLAGS, as CMake takes them; a distribution's, such as those that dpkg-buildflags
-# gives a Debian build) come first and win: a setting that they already make, at whatever level,
-# is not made again, so that no flag is doubled and no level of theirs is overridden. The
-# project's own policy thus hardens the builds that no distribution's flags reach (the static
-# Linux executables, the Windows executable, the developers' presets) and adds to the others only
-# what their flags lack.
+# Every flag that the project adds to its own code, and why. They are the project's policy, and
+# only its presets ask for it (RPSLS_BUILD_POLICY); a build configured without them, such as a
+# distribution's (a plain `cmake -S . -B DIR`, or dh in debian/rules), carries the flags of its
+# environment (CXXFLAGS, CPPFLAGS, LDFLAGS, as CMake takes them) alone, so that every setting of
+# theirs, an opt-out included, holds as they give it. What is not a flag's choice holds in every
+# build: the runtime linked in where the executable must stand alone, and a Windows executable
+# without a link time.
 #
 #   rpsls_shipped_code(target)  the game's libraries and executable, and the benchmark's floor
 #                               programs, which are built alike so that they compare alike
 #   rpsls_test_code(target)     tests: warnings only, and the runtime linked in where tests run
 #                               under an emulator
+option(RPSLS_BUILD_POLICY "Add the project's warnings, hardening and reproducibility flags, as its \
+presets do; off, a build carries its environment's flags alone" OFF)
 include(CheckCXXCompilerFlag)
 include(CheckPIESupported)
 check_pie_supported()
@@ -17,8 +19,23 @@ check_pie_supported()
 # ISO C++20, asked for per target through target_compile_features; no GNU dialect.
 set(CMAKE_CXX_EXTENSIONS OFF)
 
+# The project's flags, each list empty unless the policy is asked for.
+set(rpsls_warnings "")
+set(rpsls_hardening "")
+set(rpsls_hardening_link "")
+set(rpsls_reproducible "")
+set(rpsls_reproducible_link "")
+
+# No link time in the header of a Windows executable, which is stripped as it is linked (-s) so
+# that no strip after the link writes a time there.
+if(MINGW)
+    set(rpsls_reproducible_link -Wl,--no-insert-timestamp -s)
+endif()
+
 # Warnings; the developer presets make them errors with CMAKE_COMPILE_WARNING_AS_ERROR.
-set(rpsls_warnings -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow)
+if(RPSLS_BUILD_POLICY)
+    set(rpsls_warnings -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow)
+endif()
 
 # Hardening, after the OpenSSF "Compiler Options Hardening Guide for C and C++", a line for each
 # of its options: why it is in, or why it is out.
@@ -28,8 +45,7 @@ set(rpsls_warnings -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wsha
 #                                    library calls, sizes known only at run time included (glibc
 #                                    2.34 and g++ 12 have level 3; mingw-w64 takes it as 2). A
 #                                    compiler's own default level is undefined first, so that none
-#                                    warns of a redefinition; a level in the environment's flags
-#                                    stands
+#                                    warns of a redefinition
 #   -D_GLIBCXX_ASSERTIONS            out of the shipped code: libstdc++'s bounds checks cost a
 #                                    round's instructions (bench/README.md) to check indices that
 #                                    are fixed at compile time or tested; the sanitize and fuzz
@@ -69,67 +85,34 @@ function(rpsls_supported_flags list)
     set(${list} ${${list}} PARENT_SCOPE)
 endfunction()
 
-# Drops from `list` each flag whose setting the environment's flags already make. A setting with
-# levels (-fstack-protector-strong, -D_FORTIFY_SOURCE=3, -fcf-protection=full, ...) is made by
-# any of its levels; any other flag only by itself.
-set(rpsls_environment_flags " ${CMAKE_CXX_FLAGS} ${CMAKE_EXE_LINKER_FLAGS} ")
-set(rpsls_leveled_settings -D_FORTIFY_SOURCE -fstack-protector -fcf-protection
-                           -mbranch-protection -ftrivial-auto-var-init -ffile-prefix-map)
-function(rpsls_drop_given list)
-    set(kept "")
-    foreach(flag IN LISTS ${list})
-        set(given FALSE)
-        foreach(setting IN LISTS rpsls_leveled_settings)
-            string(FIND "${rpsls_environment_flags}" " ${setting}" at)
-            string(FIND "${flag}" "${setting}" own)
-            if(own EQUAL 0 AND at GREATER_EQUAL 0)
-                set(given TRUE)
-            endif()
-        endforeach()
-        string(FIND "${rpsls_environment_flags}" " ${flag} " at)
-        if(NOT given AND at LESS 0)
-            list(APPEND kept "${flag}")
+if(RPSLS_BUILD_POLICY)
+    set(rpsls_hardening -fstack-protector-strong -Wformat -Wformat=2 -Werror=format-security
+                        -fno-delete-null-pointer-checks -fno-strict-overflow -fno-strict-aliasing)
+    rpsls_supported_flags(rpsls_hardening -ftrivial-auto-var-init=zero -Wtrampolines
+                          -Wbidi-chars=any)
+    if(MINGW)
+        set(rpsls_hardening_link -fstack-protector-strong -Wl,--dynamicbase -Wl,--high-entropy-va
+                                 -Wl,--nxcompat)
+    else()
+        list(APPEND rpsls_hardening -fstack-clash-protection)
+        if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+            rpsls_supported_flags(rpsls_hardening -fcf-protection=full)
+        elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+            rpsls_supported_flags(rpsls_hardening -mbranch-protection=standard)
         endif()
-    endforeach()
-    set(${list} "${kept}" PARENT_SCOPE)
-endfunction()
-
-set(rpsls_hardening -fstack-protector-strong -Wformat -Wformat=2 -Werror=format-security
-                    -fno-delete-null-pointer-checks -fno-strict-overflow -fno-strict-aliasing)
-rpsls_supported_flags(rpsls_hardening -ftrivial-auto-var-init=zero -Wtrampolines -Wbidi-chars=any)
-if(MINGW)
-    set(rpsls_hardening_link -fstack-protector-strong -Wl,--dynamicbase -Wl,--high-entropy-va
-                             -Wl,--nxcompat)
-else()
-    list(APPEND rpsls_hardening -fstack-clash-protection)
-    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-        rpsls_supported_flags(rpsls_hardening -fcf-protection=full)
-    elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
-        rpsls_supported_flags(rpsls_hardening -mbranch-protection=standard)
+        set(rpsls_hardening_link -Wl,-z,relro -Wl,-z,now -Wl,-z,noexecstack -Wl,--as-needed
+                                 -Wl,--no-copy-dt-needed-entries)
     endif()
-    set(rpsls_hardening_link -Wl,-z,relro -Wl,-z,now -Wl,-z,noexecstack -Wl,--as-needed
-                             -Wl,--no-copy-dt-needed-entries)
-endif()
-rpsls_drop_given(rpsls_hardening)
-rpsls_drop_given(rpsls_hardening_link)
-set(rpsls_fortify -D_FORTIFY_SOURCE=3)
-rpsls_drop_given(rpsls_fortify)
-if(rpsls_fortify)
     list(APPEND rpsls_hardening "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=3>")
-endif()
 
-# Reproducible objects: source paths recorded relative to the source tree, and no link time in
-# the header of a Windows executable, which is stripped as it is linked (-s) so that no strip
-# after the link writes a time there.
-set(rpsls_reproducible "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.")
-rpsls_drop_given(rpsls_reproducible)
-if(MINGW)
-    set(rpsls_reproducible_link -Wl,--no-insert-timestamp -s)
+    # Reproducible objects: source paths recorded relative to the source tree.
+    set(rpsls_reproducible "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.")
 endif()
 
 # How executables take the C and C++ runtimes. MinGW builds link them in (no MinGW DLL is needed
 # on Windows); so do others with RPSLS_STATIC_RUNTIME, as a static PIE so that ASLR still
-# applies. The rest are PIEs linked against the system's libraries.
+# applies. The rest link against the system's libraries: as PIEs under the policy, and with the
+# toolchain's default otherwise (a PIE with Debian's).
 function(rpsls_link_runtime target)
     if(MINGW)
         target_link_options(${target} PRIVATE -static)
@@ -137,7 +120,7 @@ function(rpsls_link_runtime target)
         # Not through POSITION_INDEPENDENT_CODE, whose -pie would undo -static-pie.
         target_compile_options(${target} PRIVATE -fPIE)
         target_link_options(${target} PRIVATE -static-pie)
-    else()
+    elseif(RPSLS_BUILD_POLICY)
         set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     endif()
 endfunction()
@@ -150,8 +133,10 @@ function(rpsls_shipped_code target)
         target_link_options(${target} PRIVATE ${rpsls_hardening_link} ${rpsls_reproducible_link})
         rpsls_link_runtime(${target})
     else()
-        set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-        if(MINGW)
+        if(RPSLS_BUILD_POLICY OR RPSLS_STATIC_RUNTIME)
+            set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+        endif()
+        if(MINGW AND RPSLS_BUILD_POLICY)
             target_link_options(${target} INTERFACE -fstack-protector-strong)
         endif()
     endif()
