@@ -16,9 +16,11 @@ execute_process(COMMAND chmod -R u=rwX,go=rX "${folder}" WORKING_DIRECTORY "${st
                 COMMAND_ERROR_IS_FATAL ANY)
 if(CPACK_RPSLS_ARCHIVE_FORMAT STREQUAL "zip")
     # zip takes the times from the files and records them as local times; -X leaves out owners
-    # and the extra time fields.
+    # and the extra time fields. It keeps a time in steps of two seconds and rounds an odd second
+    # up, past the moment, so the files are dated at the even second of the step that holds it.
     file(REMOVE "${package}")
-    execute_process(COMMAND find "${folder}" -exec touch -h -d @${epoch} {} +
+    math(EXPR zip_epoch "${epoch} - ${epoch} % 2")
+    execute_process(COMMAND find "${folder}" -exec touch -h -d @${zip_epoch} {} +
                     WORKING_DIRECTORY "${staging}" COMMAND_ERROR_IS_FATAL ANY)
     execute_process(
         COMMAND find "${folder}"

@@ -7,7 +7,9 @@ Usage: check_packages.py --version VERSION --epoch SECONDS [--self-contained] PA
        check_packages.py --version VERSION --epoch SECONDS [--self-contained] \
                          --cpack CPACK BUILD_DIR
 
-The second form first makes the packages of a configured and built tree with CPack.
+The second form first makes the packages of a configured and built tree with CPack, dated at
+--epoch, which need not be the tree's own moment: a moment at an odd second shows that a .zip,
+whose times go in steps of two seconds, still dates its members within the step that holds it.
 
 - rpsls-VERSION-linux-ARCH.tar.gz (x86_64 or aarch64): one top-level folder of that name with
   bin/rpsls (an ELF executable for ARCH, a PIE with GNU_RELRO and BIND_NOW, that needs no
@@ -270,9 +272,13 @@ def main():
                               arguments.self_contained)
     build_dir = arguments.paths[0].resolve()
     with tempfile.TemporaryDirectory() as output:
+        # CPack's staging folder is kept apart too, so that two checks of one tree can run at once.
         made = subprocess.run([arguments.cpack, "--config", str(build_dir / "CPackConfig.cmake"),
-                               "-D", "CPACK_RPSLS_PACKAGE_DIRECTORY=" + output], cwd=build_dir,
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+                               "-B", os.path.join(output, "staging"),
+                               "-D", "CPACK_RPSLS_PACKAGE_DIRECTORY=" + output,
+                               "-D", "CPACK_RPSLS_SOURCE_DATE_EPOCH=%d" % arguments.epoch],
+                              cwd=build_dir, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                              text=True)
         if made.returncode != 0:
             print("FAIL: cpack could not make the packages:\n%s" % made.stdout)
             return 1
