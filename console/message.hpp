@@ -21,7 +21,8 @@ namespace rpsls {
 struct Slot {};
 
 // A message as one run of constant bytes, its line feed included, with the places where values go.
-// A line is flushed once it is written; a prompt is not, since the next read flushes it.
+// A line is flushed once it is written; a prompt is not: the series loop flushes it itself, before
+// it reads the answer, so that it sees a refused prompt before any read.
 template <std::size_t Size, std::size_t Slots>
 struct Message {
     FixedText<Size> text;

@@ -15,7 +15,7 @@ namespace rpsls {
 namespace {
 
 // The streams of one series, and the first failure met on them, which is the one reported.
-struct Console {
+struct Streams {
     std::istream& in;
     std::ostream& out;
     const FailureReasons& reasons;
@@ -27,41 +27,41 @@ std::error_code reasonFrom(const std::function<std::error_code()>& reason) {
     return reason ? reason() : std::error_code();
 }
 
-void noteFailure(Console& console, SeriesEnd::Failure failure, std::error_code reason) {
-    if (console.end.failure == SeriesEnd::Failure::None) {
-        console.end = {failure, reason ? reason : std::make_error_code(std::errc::io_error)};
+void noteFailure(Streams& streams, SeriesEnd::Failure failure, std::error_code reason) {
+    if (streams.end.failure == SeriesEnd::Failure::None) {
+        streams.end = {failure, reason ? reason : std::make_error_code(std::errc::io_error)};
     }
 }
 
 // Whether the output has been refused, noted with its reason. A refused write makes the output
 // bad, and every later write is then skipped without a call into the system, so the refusing
 // call's reason still stands when this is asked.
-bool outputRefused(Console& console) {
-    if (console.out) {
+bool outputRefused(Streams& streams) {
+    if (streams.out) {
         return false;
     }
-    noteFailure(console, SeriesEnd::Failure::Write, reasonFrom(console.reasons.ofRefusedWrite));
+    noteFailure(streams, SeriesEnd::Failure::Write, reasonFrom(streams.reasons.ofRefusedWrite));
     return true;
 }
 
 // Called where a read found nothing more: whether that was an error rather than the end of the
 // input, noted with its reason. A stream whose buffer failed is bad, whether or not its owner
 // knows why.
-bool readFailed(Console& console) {
-    const std::error_code reason = reasonFrom(console.reasons.ofFailedRead);
-    if (!reason && !console.in.bad()) {
+bool readFailed(Streams& streams) {
+    const std::error_code reason = reasonFrom(streams.reasons.ofFailedRead);
+    if (!reason && !streams.in.bad()) {
         return false;
     }
-    noteFailure(console, SeriesEnd::Failure::Read, reason);
+    noteFailure(streams, SeriesEnd::Failure::Read, reason);
     return true;
 }
 
 // Writes a prompt and sees it out before its answer is read, as the read's own flush would: a
 // prompt that cannot be written is not answered, so nothing is read and no one waits for it.
-bool prompted(Console& console, const auto& promptMessage) {
-    write(console.out, promptMessage);
-    console.out.flush();
-    return !outputRefused(console);
+bool prompted(Streams& streams, const auto& promptMessage) {
+    write(streams.out, promptMessage);
+    streams.out.flush();
+    return !outputRefused(streams);
 }
 
 // A number typed in answer, or text in its place that is no number (such text, or a number too
@@ -76,24 +76,24 @@ struct NumberAnswer {
 // continue it, which stays for the next answer; the read that finds that character can fail,
 // and then the number is not taken either. Nor is text refused whose line could not be dropped
 // for an error: the series ends there, with nothing written of the refusal.
-std::optional<NumberAnswer> askNumber(Console& console, const auto& promptMessage) {
-    if (!prompted(console, promptMessage)) {
+std::optional<NumberAnswer> askNumber(Streams& streams, const auto& promptMessage) {
+    if (!prompted(streams, promptMessage)) {
         return std::nullopt;
     }
     std::int32_t number = 0;
-    if (console.in >> number) {
-        if (console.in.eof() && readFailed(console)) {
+    if (streams.in >> number) {
+        if (streams.in.eof() && readFailed(streams)) {
             return std::nullopt;
         }
         return NumberAnswer{true, number};
     }
-    if (console.in.eof() || console.in.bad()) {
-        readFailed(console);
+    if (streams.in.eof() || streams.in.bad()) {
+        readFailed(streams);
         return std::nullopt;
     }
-    console.in.clear();
-    console.in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    if (!console.in.good() && readFailed(console)) {
+    streams.in.clear();
+    streams.in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    if (!streams.in.good() && readFailed(streams)) {
         return std::nullopt;
     }
     return NumberAnswer{false, 0};
@@ -111,29 +111,29 @@ std::optional<NumberAnswer> askNumber(Console& console, const auto& promptMessag
 // locale's lookup per character costs more than the read. Since the stream's own reads are not
 // made here, what they do with a buffer that fails is done here: an exception from the buffer
 // makes the stream bad, and its end is asked whether it was an error.
-bool playsAgain(Console& console) {
-    if (!prompted(console, playAgainPrompt)) {
+bool playsAgain(Streams& streams) {
+    if (!prompted(streams, playAgainPrompt)) {
         return false;
     }
     char playAgain = 0;
-    if (!(console.in >> playAgain)) {
-        readFailed(console);
+    if (!(streams.in >> playAgain)) {
+        readFailed(streams);
         return false;
     }
-    std::streambuf& buffer = *console.in.rdbuf();
+    std::streambuf& buffer = *streams.in.rdbuf();
     using traits = std::istream::traits_type;
     try {
         auto next = buffer.sgetc();
         while (next != traits::eof() &&
-               !console.characters.is(std::ctype_base::space, traits::to_char_type(next))) {
+               !streams.characters.is(std::ctype_base::space, traits::to_char_type(next))) {
             next = buffer.snextc();
         }
-        if (next == traits::eof() && readFailed(console)) {
+        if (next == traits::eof() && readFailed(streams)) {
             return false;
         }
     } catch (...) {
-        console.in.setstate(std::ios_base::badbit);
-        readFailed(console);
+        streams.in.setstate(std::ios_base::badbit);
+        readFailed(streams);
         return false;
     }
     return playAgain == 'y' || playAgain == 'Y';
@@ -172,29 +172,29 @@ void playRound(std::ostream& out, Choice userChoice, Choice computerChoice, Tall
 }
 
 // Rounds until one side has `maxWins` wins, the player stops, or no further answer comes.
-void playRounds(Console& console, std::int32_t maxWins, const GestureSource& computerGesture,
+void playRounds(Streams& streams, std::int32_t maxWins, const GestureSource& computerGesture,
                 Tallies& tallies) {
     for (RoundNumber roundNumber = 1;; ++roundNumber) {
-        write(console.out, roundHeader, roundNumber);
-        writeMenu(console.out);
-        const std::optional<NumberAnswer> typed = askNumber(console, choicePrompt);
+        write(streams.out, roundHeader, roundNumber);
+        writeMenu(streams.out);
+        const std::optional<NumberAnswer> typed = askNumber(streams, choicePrompt);
         if (!typed) {
             return;
         }
         if (!typed->isNumber || !isGesture(typed->number)) {
-            write(console.out, invalidChoiceLine);
+            write(streams.out, invalidChoiceLine);
             continue;
         }
-        playRound(console.out, typed->number, computerGesture(), tallies);
+        playRound(streams.out, typed->number, computerGesture(), tallies);
         if (tallies.userWins >= maxWins || tallies.computerWins >= maxWins) {
             if (tallies.userWins > tallies.computerWins) {
-                write(console.out, userSeriesWinLine);
+                write(streams.out, userSeriesWinLine);
             } else {
-                write(console.out, computerSeriesWinLine);
+                write(streams.out, computerSeriesWinLine);
             }
             return;
         }
-        if (!playsAgain(console)) {
+        if (!playsAgain(streams)) {
             return;
         }
     }
@@ -204,20 +204,20 @@ void playRounds(Console& console, std::int32_t maxWins, const GestureSource& com
 
 SeriesEnd playSeries(std::istream& in, std::ostream& out, const GestureSource& computerGesture,
                      const FailureReasons& reasons) {
-    Console console{in, out, reasons, std::use_facet<std::ctype<char>>(in.getloc()), {}};
+    Streams streams{in, out, reasons, std::use_facet<std::ctype<char>>(in.getloc()), {}};
     Tallies tallies;
     write(out, welcomeLine);
     std::optional<NumberAnswer> target;
     do {
-        target = askNumber(console, targetPrompt);
+        target = askNumber(streams, targetPrompt);
     } while (target && !target->isNumber);
     if (target) {
-        playRounds(console, target->number, computerGesture, tallies);
+        playRounds(streams, target->number, computerGesture, tallies);
     }
     // Every ending comes here. Once the output is refused the final score is skipped with it.
     write(out, finalScoreLine, tallies.userWins, tallies.computerWins);
-    outputRefused(console);
-    return console.end;
+    outputRefused(streams);
+    return streams.end;
 }
 
 }  // namespace rpsls

@@ -21,8 +21,10 @@ whose times go in steps of two seconds, still dates its members within the step 
   portable archives' static PIEs go to check_elf.py instead, as hardening-check misreads them).
 - rpsls-VERSION-windows-x86_64.zip: one top-level folder of that name with bin/rpsls.exe,
   README.txt and changelog.txt, the texts with CR LF line ends.
-- rpsls-VERSION.tar.gz: the source release, one folder rpsls-VERSION/ with the build files and
-  debian/, and nothing of build/ or .git.
+- rpsls-VERSION.tar.gz: the source release, one folder rpsls-VERSION/ with the build files,
+  .gitignore and debian/, and nothing of build/ or .git.
+- rpsls_VERSION.dsc: the Debian source package, which lintian passes but for the missing
+  copyright file; its rpsls_VERSION.tar.xz beside it holds the same tree as the source release.
 Every archive, and the files of every .deb, lists its members sorted by path, all owned by root
 (0/0) and all dated at the release's moment (--epoch). The documents are the player's: no build
 notes.
@@ -48,8 +50,9 @@ from check_elf import ELF_MACHINES, ElfFailure, check_elf  # noqa: E402
 DEBIAN_ARCHITECTURES = {"amd64": "x86_64", "arm64": "aarch64"}
 DOC_DIR, MAN_DIR = "share/doc/rpsls", "share/man"
 BUILD_NOTES = (b"cmake", b"preset", b"CMakeLists")
-# The project has no licence yet, so it ships no copyright file.
+# The project has no licence yet, so it ships no copyright file, in the .deb or in the source.
 LINTIAN_ALLOWED = "no-copyright-file"
+LINTIAN_ALLOWED_IN_SOURCE = "no-debian-copyright-in-source"
 
 
 class Failure(Exception):
@@ -144,12 +147,29 @@ def check_source(path, version, epoch, *_):
     with tarfile.open(path) as archive:
         check_tar_members(archive, epoch)
         names = under_root(archive.getnames(), "rpsls-%s" % version)
-        for needed in ("CMakeLists.txt", "CMakePresets.json", "debian/control", "debian/rules",
-                       "debian/changelog", "game/main.cpp", "tests/CMakeLists.txt"):
+        # The build reads .gitignore, so a source without it does not configure.
+        for needed in ("CMakeLists.txt", "CMakePresets.json", ".gitignore", "debian/control",
+                       "debian/rules", "debian/changelog", "game/main.cpp",
+                       "tests/CMakeLists.txt"):
             if needed not in names:
-                raise Failure("the source release lacks %s" % needed)
+                raise Failure("%s lacks %s" % (path.name, needed))
         if any(re.match(r"(build|\.git)(/|$)", name) for name in names):
-            raise Failure("the source release holds build/ or .git")
+            raise Failure("%s holds build/ or .git" % path.name)
+
+
+def check_dsc(path, version, epoch, *_):
+    """The Debian source package: lintian's view of it, and the tree of its tarball."""
+    lintian(path, LINTIAN_ALLOWED_IN_SOURCE)
+    check_source(path.with_name("rpsls_%s.tar.xz" % version), version, epoch)
+
+
+def lintian(path, allowed):
+    """lintian reports nothing but `allowed`; as root it warns that it need not be root, and CI
+    runs as root."""
+    root = ["--allow-root"] if os.geteuid() == 0 else []
+    if run_tool(["lintian", "--fail-on", "error,warning", "--suppress-tags", allowed]
+                + root + [str(path)]) != 0:
+        raise Failure("lintian found errors or warnings")
 
 
 def run_tool(command):
@@ -172,11 +192,7 @@ def check_deb(path, version, epoch, machine, _):
             raise Failure("files outside /usr: %s" % archive.getnames())
         # debhelper compresses documents of more than 4 kB, as Debian's policy asks.
         game = check_tree(archive, names, "games/rpsls", "README.gz", version)
-    # As root lintian warns that it need not be root; CI runs as root.
-    root = ["--allow-root"] if os.geteuid() == 0 else []
-    if run_tool(["lintian", "--fail-on", "error,warning", "--suppress-tags", LINTIAN_ALLOWED]
-                + root + [str(path)]) != 0:
-        raise Failure("lintian found errors or warnings")
+    lintian(path, LINTIAN_ALLOWED)
     with tempfile.TemporaryDirectory() as folder:
         executable = Path(folder) / "rpsls"
         executable.write_bytes(game)
@@ -238,6 +254,8 @@ def check_for(name, version):
         return check_zip, "x86_64"
     if name == "rpsls-%s.tar.gz" % version:
         return check_source, None
+    if name == "rpsls_%s.dsc" % version:
+        return check_dsc, None
     raise Failure("unexpected package name")
 
 

@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""The end of input typed in a real terminal under Wine, as the README tells it, in an
+interactive bash inside tmux:
+- Ctrl-Z alone is the terminal's suspend character, which Wine's console leaves on: the shell
+  stops the game as a job;
+- after `stty susp undef`, Ctrl-Z then Enter reaches the game, which ends the series with the
+  final score and status 0.
+
+Usage: terminal.py -- EMULATOR... GAME   (exits 77 where tmux is missing)
+"""
+
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+FINAL_SCORE = "Thanks for playing! Final Score: You 0 - 0 Computer"
+# The screen as tmux gives it, line by line without trailing blanks; Wine's console shows the
+# colour sequences as text.
+PROMPT = re.escape("How many wins to declare the overall winner? (e.g., 3):")
+WAIT_SECONDS = 60
+
+
+class Failure(Exception):
+    pass
+
+
+class Terminal:
+    """One tmux server of its own, with a window running an interactive bash."""
+
+    def __init__(self, folder):
+        self.socket = os.path.join(folder, "tmux")
+        self.tmux("new-session", "-d", "-x", "150", "-y", "50", "bash --norc --noprofile -i")
+
+    def tmux(self, *arguments):
+        return subprocess.run(["tmux", "-S", self.socket, *arguments], check=True,
+                              stdout=subprocess.PIPE, text=True, timeout=30).stdout
+
+    def type(self, *keys):
+        self.tmux("send-keys", *keys)
+
+    def screen(self):
+        return self.tmux("capture-pane", "-p", "-J", "-S", "-200")
+
+    def wait_for(self, pattern, what):
+        """Waits until a line of the screen matches `pattern` whole, and gives that match."""
+        deadline = time.monotonic() + WAIT_SECONDS
+        while time.monotonic() < deadline:
+            found = re.search("^%s$" % pattern, self.screen(), re.MULTILINE)
+            if found:
+                return found
+            time.sleep(0.2)
+        raise Failure("%s: no line %r showed; the screen:\n%s" % (what, pattern, self.screen()))
+
+    def close(self):
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"], stderr=subprocess.DEVNULL)
+
+
+def main():
+    if "--" not in sys.argv:
+        print("usage: terminal.py -- EMULATOR... GAME", file=sys.stderr)
+        return 2
+    command = " ".join(shlex.quote(word) for word in sys.argv[sys.argv.index("--") + 1:])
+    if not shutil.which("tmux"):
+        print("SKIP: tmux is not installed")
+        return 77
+    with tempfile.TemporaryDirectory() as folder:
+        terminal = Terminal(folder)
+        try:
+            terminal.type("%s 2>/dev/null; echo STOPPED=$?" % command, "Enter")
+            terminal.wait_for(PROMPT, "the game under Wine")
+            terminal.type("C-z")
+            terminal.wait_for("STOPPED=148", "Ctrl-Z alone, which stops the job (status 148)")
+            terminal.type("kill -KILL %1; clear", "Enter")
+            terminal.type("stty susp undef; %s 2>/dev/null; echo ENDED=$?; stty susp ^Z"
+                          % command, "Enter")
+            terminal.wait_for(PROMPT, "the game under Wine, with no suspend character")
+            terminal.type("C-z")
+            terminal.type("Enter")
+            ended = terminal.wait_for(r"ENDED=(\d+)", "Ctrl-Z then Enter, which ends the input")
+            screen = terminal.screen()
+            if ended.group(1) != "0" or FINAL_SCORE not in screen:
+                raise Failure("Ctrl-Z then Enter did not end the series with the final score "
+                              "and status 0; the screen:\n%s" % screen)
+        except Failure as failure:
+            print("FAIL: %s" % failure)
+            return 1
+        finally:
+            terminal.close()
+    print("ok: Ctrl-Z stops the job, and after stty susp undef Ctrl-Z then Enter ends the input")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
