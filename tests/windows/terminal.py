@@ -30,15 +30,18 @@ class Failure(Exception):
 
 
 class Terminal:
-    """One tmux server of its own, with a window running an interactive bash."""
+    """One tmux server of its own, with a window running an interactive bash; neither reads the
+    user's settings, and the shell keeps no history, so nothing is written into the home
+    folder."""
 
     def __init__(self, folder):
         self.socket = os.path.join(folder, "tmux")
-        self.tmux("new-session", "-d", "-x", "150", "-y", "50", "bash --norc --noprofile -i")
+        self.tmux("new-session", "-d", "-x", "150", "-y", "50",
+                  "env HISTFILE= bash --norc --noprofile -i")
 
     def tmux(self, *arguments):
-        return subprocess.run(["tmux", "-S", self.socket, *arguments], check=True,
-                              stdout=subprocess.PIPE, text=True, timeout=30).stdout
+        return subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null", *arguments],
+                              check=True, stdout=subprocess.PIPE, text=True, timeout=30).stdout
 
     def type(self, *keys):
         self.tmux("send-keys", *keys)
@@ -57,7 +60,8 @@ class Terminal:
         raise Failure("%s: no line %r showed; the screen:\n%s" % (what, pattern, self.screen()))
 
     def close(self):
-        subprocess.run(["tmux", "-S", self.socket, "kill-server"], stderr=subprocess.DEVNULL)
+        subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null", "kill-server"],
+                       stderr=subprocess.DEVNULL)
 
 
 def main():
