@@ -2,9 +2,10 @@
 """A build configured without the presets, as a distribution configures it, carries the flags of
 its environment alone: the compile line of the game's code and the link line of the game hold
 CXXFLAGS and LDFLAGS as given, opt-outs included, and nothing beside them but what CMake itself
-writes for any target (the include folder, the language standard, the dependency file and the
-files); not even PIE, which the toolchain's default decides there. (CMake does not read
-CPPFLAGS; debhelper gives them inside CXXFLAGS.)
+writes for any target (the include folder, the language standard, the dependency files of the
+compiler and, from CMake 3.27 on, of the linker, and the files); not even PIE, which the
+toolchain's default decides there. (CMake does not read CPPFLAGS; debhelper gives them inside
+CXXFLAGS.)
 
 Usage: plain_build_test.py CMAKE SOURCE_DIR
 """
@@ -23,7 +24,8 @@ LINK_FLAGS = "-Wl,-z,lazy -Wl,-z,norelro"
 
 def cmake_own(word):
     """The words that CMake writes for the target, whatever the environment."""
-    return (word.startswith(("-I", "-std=", "-o", "-MF", "-MT")) or word in ("-MD", "-c")
+    return (word.startswith(("-I", "-std=", "-o", "-MF", "-MT", "-Wl,--dependency-file="))
+            or word in ("-MD", "-c")
             or word.endswith((".cpp", ".o", ".o.d", ".a")) or word.startswith("CMakeFiles/"))
 
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """The end of input typed in a real terminal under Wine, as the README tells it, in an
 interactive bash inside tmux:
-- Ctrl-Z alone is the terminal's suspend character, which Wine's console leaves on: the shell
-  stops the game as a job;
-- after `stty susp undef`, Ctrl-Z then Enter reaches the game, which ends the series with the
-  final score and status 0.
+- Ctrl-Z alone: Wine 8 (Debian 12) leaves the terminal's suspend character on, and the shell
+  stops the game as a job; Wine 10 (Debian 13) reads it, and Ctrl-Z then Enter ends the series
+  with the final score and status 0, as on Windows;
+- after `stty susp undef`, Ctrl-Z then Enter ends it so under either.
 
 Usage: terminal.py -- EMULATOR... GAME   (exits 77 where tmux is missing)
 """
@@ -64,38 +64,59 @@ class Terminal:
                        stderr=subprocess.DEVNULL)
 
 
+def wine_major(emulator):
+    """Wine's major version, from "wine-10.0 (Debian 10.0~repack-6)" or the like, asked in the
+    emulator's environment."""
+    version = subprocess.run(emulator + ["--version"], stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, text=True, check=True, timeout=60).stdout
+    return int(re.match(r"wine-(\d+)", version).group(1))
+
+
+def ends_the_series(terminal, marker, keys):
+    """The game ended with the final score and status 0, its status shown after `marker`=."""
+    ended = terminal.wait_for(r"%s=(\d+)" % marker, "%s, which ends the input" % keys)
+    screen = terminal.screen()
+    if ended.group(1) != "0" or FINAL_SCORE not in screen:
+        raise Failure("%s did not end the series with the final score and status 0; the "
+                      "screen:\n%s" % (keys, screen))
+
+
 def main():
     if "--" not in sys.argv:
         print("usage: terminal.py -- EMULATOR... GAME", file=sys.stderr)
         return 2
-    command = " ".join(shlex.quote(word) for word in sys.argv[sys.argv.index("--") + 1:])
+    words = sys.argv[sys.argv.index("--") + 1:]
+    command = " ".join(shlex.quote(word) for word in words)
+    major = wine_major(words[:-1])
     if not shutil.which("tmux"):
         print("SKIP: tmux is not installed")
         return 77
     with tempfile.TemporaryDirectory() as folder:
         terminal = Terminal(folder)
         try:
-            terminal.type("%s 2>/dev/null; echo STOPPED=$?" % command, "Enter")
+            terminal.type("%s 2>/dev/null; echo FIRST=$?" % command, "Enter")
             terminal.wait_for(PROMPT, "the game under Wine")
             terminal.type("C-z")
-            terminal.wait_for("STOPPED=148", "Ctrl-Z alone, which stops the job (status 148)")
-            terminal.type("kill -KILL %1; clear", "Enter")
+            if major < 10:
+                terminal.wait_for("FIRST=148", "Ctrl-Z alone, which stops the job (status 148)")
+                terminal.type("kill -KILL %1", "Enter")
+            else:
+                terminal.type("Enter")
+                ends_the_series(terminal, "FIRST", "Ctrl-Z then Enter")
+            terminal.type("clear", "Enter")
             terminal.type("stty susp undef; %s 2>/dev/null; echo ENDED=$?; stty susp ^Z"
                           % command, "Enter")
             terminal.wait_for(PROMPT, "the game under Wine, with no suspend character")
             terminal.type("C-z")
             terminal.type("Enter")
-            ended = terminal.wait_for(r"ENDED=(\d+)", "Ctrl-Z then Enter, which ends the input")
-            screen = terminal.screen()
-            if ended.group(1) != "0" or FINAL_SCORE not in screen:
-                raise Failure("Ctrl-Z then Enter did not end the series with the final score "
-                              "and status 0; the screen:\n%s" % screen)
+            ends_the_series(terminal, "ENDED", "Ctrl-Z then Enter after stty susp undef")
         except Failure as failure:
             print("FAIL: %s" % failure)
             return 1
         finally:
             terminal.close()
-    print("ok: Ctrl-Z stops the job, and after stty susp undef Ctrl-Z then Enter ends the input")
+    print("ok: Ctrl-Z alone under Wine %d, and Ctrl-Z then Enter after stty susp undef"
+          % major)
     return 0
 
 
