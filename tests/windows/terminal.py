@@ -59,6 +59,12 @@ class Terminal:
             time.sleep(0.2)
         raise Failure("%s: no line %r showed; the screen:\n%s" % (what, pattern, self.screen()))
 
+    def start_afresh(self):
+        """An empty screen and no scrollback, so that the next wait sees the next run alone."""
+        self.type("clear; echo SCREEN=CLEARED", "Enter")
+        self.wait_for("SCREEN=CLEARED", "the cleared screen")
+        self.tmux("clear-history")
+
     def close(self):
         subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null", "kill-server"],
                        stderr=subprocess.DEVNULL)
@@ -103,7 +109,7 @@ def main():
             else:
                 terminal.type("Enter")
                 ends_the_series(terminal, "FIRST", "Ctrl-Z then Enter")
-            terminal.type("clear", "Enter")
+            terminal.start_afresh()
             terminal.type("stty susp undef; %s 2>/dev/null; echo ENDED=$?; stty susp ^Z"
                           % command, "Enter")
             terminal.wait_for(PROMPT, "the game under Wine, with no suspend character")
