@@ -1,10 +1,10 @@
 # Every flag that the project adds to its own code, and why. They are the project's policy, and
 # only its presets ask for it (RPSLS_BUILD_POLICY); a build configured without them, such as a
 # distribution's (a plain `cmake -S . -B DIR`, or dh in debian/rules), carries the flags of its
-# environment (CXXFLAGS, CPPFLAGS, LDFLAGS, as CMake takes them) alone, so that every setting of
-# theirs, an opt-out included, holds as they give it. What is not a flag's choice holds in every
-# build: the runtime linked in where the executable must stand alone, and a Windows executable
-# without a link time.
+# environment (CXXFLAGS and LDFLAGS, as CMake takes them; debhelper puts CPPFLAGS into CXXFLAGS)
+# alone, so that every setting of theirs, an opt-out included, holds as they give it. What is not
+# a flag's choice holds in every build: the runtime linked in where the executable must stand
+# alone, and a Windows executable without a link time.
 #
 #   rpsls_shipped_code(target)  the game's libraries and executable, and the benchmark's floor
 #                               programs, which are built alike so that they compare alike
