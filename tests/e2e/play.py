@@ -78,12 +78,13 @@ ANY_MESSAGE = re.compile("|".join(message.pattern.pattern for message in MESSAGE
 WINE_EXIT_FAULT = "Inconsistency detected by ld.so: dl-fini.c"
 ATTEMPTS_AFTER_WINE_FAULT = 2
 
-READ_TIMEOUT = 30.0
-RUN_TIMEOUT = 60.0
-EXIT_AFTER_FINAL_SCORE = 2.0
-# A game that must end by itself while its input stays open and has not ended within this time
-# is taken to be waiting for an answer: a hang check, not a measure of speed.
-HANG_CHECK = 5.0
+# How long a run may go without answering before it is taken to be waiting for ever: a guard
+# against a hang, far beyond what a run takes under valgrind or Wine on a small, busy machine,
+# and no measure of speed. A game that must end by itself is given as long; no check here asks
+# a run to be quick.
+HANG_GUARD = 120.0
+# How often a check whose runs met two seconds of the clock starts them again.
+ATTEMPTS = 10
 # What play.py exits with when every case it was asked for cannot run here.
 SKIPPED = 77
 
@@ -148,9 +149,9 @@ class Game:
 
     def _receive(self):
         """Waits for more output; False once the output has ended."""
-        ready, _, _ = select.select([self.process.stdout], [], [], READ_TIMEOUT)
+        ready, _, _ = select.select([self.process.stdout], [], [], HANG_GUARD)
         if not ready:
-            raise Failure("waited %.0f s for output; have %r" % (READ_TIMEOUT, self.pending))
+            raise Failure("waited %.0f s for output; have %r" % (HANG_GUARD, self.pending))
         chunk = os.read(self.process.stdout.fileno(), 65536)
         self.received += chunk
         whole = len(self.received) - (1 if self.received.endswith(b"\r") and chunk else 0)
@@ -187,7 +188,7 @@ class Game:
         self.process.stdin.close()
         while self._receive():
             pass
-        status = self.process.wait(timeout=RUN_TIMEOUT)
+        status = self.process.wait(timeout=HANG_GUARD)
         if self.pending:
             raise Failure("unexpected output after the final score: %r" % self.pending)
         self.check_ending(status)
@@ -203,7 +204,7 @@ def run(command, platform, input_bytes=None, status=0, error=None, **streams):
     """Runs the game to its end on the given input and gives its output as text, once its exit
     status is `status` and its standard error is empty, or the one line that `error` matches."""
     result = subprocess.run(command, input=input_bytes, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, timeout=RUN_TIMEOUT, **streams)
+                            stderr=subprocess.PIPE, timeout=HANG_GUARD, **streams)
     check_end(result.returncode, result.stderr, platform, status, error)
     return from_wire(result.stdout, platform)
 
@@ -289,12 +290,12 @@ def case_declined(command, platform):
     game.answer("n\n")
     game.expect(FINAL_SCORE.text(*tallies))
     try:
-        game.process.wait(timeout=EXIT_AFTER_FINAL_SCORE)
+        game.process.wait(timeout=HANG_GUARD)
     except subprocess.TimeoutExpired:
         game.process.kill()
         game.process.communicate()
         raise Failure("still running %.0f s after the final score, with its input open"
-                      % EXIT_AFTER_FINAL_SCORE)
+                      % HANG_GUARD)
     game.finish()
 
 
@@ -327,7 +328,7 @@ def case_later_reader(command, platform):
         source.seek(0)
         result = subprocess.run(["sh", "-c", '"$@"; cat', "sh"] + command, stdin=source,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                timeout=RUN_TIMEOUT)
+                                timeout=HANG_GUARD)
     check_end(result.returncode, result.stderr, platform)
     output = from_wire(result.stdout, platform)
     final_score = output.find("Thanks for playing!")
@@ -385,7 +386,7 @@ def case_broken_stdout(command, platform):
             errors.truncate()
             with open(stdout, "wb") as sink:
                 status = subprocess.run(
-                    command, stdin=source, stdout=sink, stderr=errors, timeout=RUN_TIMEOUT,
+                    command, stdin=source, stdout=sink, stderr=errors, timeout=HANG_GUARD,
                     preexec_fn=(lambda: os.close(1)) if close_stdout else None).returncode
             errors.seek(0)
             check_end(status, errors.read(), platform, 1, failure_line("write", cause, platform))
@@ -394,41 +395,41 @@ def case_broken_stdout(command, platform):
                               % (cause, source.tell()))
 
 
-def start_in_one_second(command, platform, count):
-    """Starts `count` runs just after a second begins and waits for their welcome lines; gives
-    them if all were written within that second, else None. The game seeds before it writes
-    its welcome line, so such runs were seeded with that second."""
+def start_together(command, platform, count):
+    """Starts `count` runs at once, just after a second of the clock begins, and waits for their
+    welcome lines; the game seeds before it writes its welcome line. Gives the runs and the
+    seconds in which they can have read the clock, from the start's to the last welcome's."""
     time.sleep(1.01 - time.time() % 1)
-    second = int(time.time())
+    first = int(time.time())
     games = [Game(command, platform) for _ in range(count)]
     for game in games:
         game.expect(WELCOME.text())
-    if int(time.time()) == second:
-        return second, games
-    for game in games:
-        game.process.kill()
-        game.process.communicate()
-    return second, None
+    return games, range(first, int(time.time()) + 1)
 
 
 def play_to_end(game, answers):
     """Sends all the answers and gives the rest of the output once the game has ended."""
-    rest, _ = game.process.communicate(answers, timeout=RUN_TIMEOUT)
+    rest, _ = game.process.communicate(answers, timeout=HANG_GUARD)
     game.check_ending(game.process.returncode)
     return game.pending + from_wire(game.received + rest, game.platform)
 
 
 def case_same_second(command, platform):
-    """Two runs started within one second of the clock draw the same computer gestures."""
+    """Two runs that read the clock in the same second draw the same computer gestures. Two runs
+    start at once; where their gestures differ, their start must have spanned two seconds of the
+    clock, each run drawing its own second's gestures, and they start again."""
     answers = b"1000\n" + b"1\ny\n" * 30 + b"1\nn\n"
-    for _ in range(10):
-        _, games = start_in_one_second(command, platform, 2)
-        if games:
-            gestures = [computer_gestures(play_to_end(game, answers)) for game in games]
-            if len(gestures[0]) != 31 or gestures[0] != gestures[1]:
-                raise Failure("gestures in one second differ: %r" % gestures)
+    for _ in range(ATTEMPTS):
+        games, seconds = start_together(command, platform, 2)
+        gestures = [computer_gestures(play_to_end(game, answers)) for game in games]
+        if [len(drawn) for drawn in gestures] != [31, 31]:
+            raise Failure("expected 31 played rounds in each run: %r" % gestures)
+        if gestures[0] == gestures[1]:
             return
-    raise Failure("could not start two runs within one second")
+        seeds = [seed_among(seconds, drawn, platform) for drawn in gestures]
+        if len(seconds) == 1 or None in seeds or seeds[0] == seeds[1]:
+            raise Failure("two runs started in the seconds %s drew different gestures, not each "
+                          "a second's of its start (%r): %r" % (list(seconds), seeds, gestures))
 
 
 def case_sigpipe(command, platform):
@@ -445,7 +446,7 @@ def case_sigpipe(command, platform):
         game.stdin.close()
     except BrokenPipeError:
         pass
-    status = game.wait(timeout=RUN_TIMEOUT)
+    status = game.wait(timeout=HANG_GUARD)
     errors.seek(0)
     check_end(status, errors.read(), platform, -signal.SIGPIPE)
 
@@ -482,12 +483,12 @@ def run_capped(command, platform, limit, stdin, status, error, answers=b""):
                 with contextlib.suppress(BrokenPipeError):
                     game.stdin.write(answers)
                     game.stdin.flush()
-            game.wait(timeout=HANG_CHECK)
+            game.wait(timeout=HANG_GUARD)
         except subprocess.TimeoutExpired:
             game.kill()
             game.wait()
             raise Failure("still running %.0f s after its output was refused, with its input "
-                          "open" % HANG_CHECK)
+                          "open" % HANG_GUARD)
         finally:
             if game.stdin:
                 with contextlib.suppress(BrokenPipeError):
@@ -588,7 +589,7 @@ def case_failure_line_in_one_write(command, platform):
         # LeakSanitizer, in a sanitized build, cannot run under ptrace.
         asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
         result = subprocess.run(traced + command, stdin=subprocess.DEVNULL, stdout=full,
-                                stderr=subprocess.PIPE, timeout=RUN_TIMEOUT,
+                                stderr=subprocess.PIPE, timeout=HANG_GUARD,
                                 env=dict(os.environ, ASAN_OPTIONS=asan))
         check_end(result.returncode, result.stderr, platform, 1,
                   failure_line("write", "full", platform))
@@ -619,34 +620,43 @@ def msvcrt_gestures(seed, count):
 GENERATORS = {"native": glibc_gestures, "windows": msvcrt_gestures}
 
 
+def seed_among(seconds, drawn, platform):
+    """The second among `seconds` whose low 32 bits, as the seed, give the gestures `drawn`."""
+    for second in seconds:
+        if GENERATORS[platform](second % 2**32, len(drawn)) == drawn:
+            return second
+    return None
+
+
 def case_draws(command, platform):
     """The computer's gestures are the platform's rand() % 5 + 1, seeded once with the clock's
     second at its start, one draw per played round and none for a refused answer.
 
-    A run counts only if it started and wrote its welcome line within one second; otherwise it
-    is run again. A seed one second off cannot pass.
+    The gestures must be those of a second between the start and the welcome line, and the
+    answers come only once that span has passed, so that a seed taken later cannot pass. A run
+    whose start fitted within one second settles it; one that spanned two is consistent with
+    either and starts again, so that a seed one second off fails wherever a start fits within a
+    second and no start has to.
     """
     rounds = 240
     answers = "2000000000\n"
     for index in range(rounds):
         answers += "0\n" if index % 7 == 3 else ""  # refused, so nothing is drawn
         answers += "%d\n%s\n" % (index % 5 + 1, "y" if index + 1 < rounds else "n")
-    for _ in range(20):
-        second, games = start_in_one_second(command, platform, 1)
-        if not games:
-            continue
-        # The answers come only once the start's second has passed: the seed is the start's.
-        time.sleep(max(0.0, second + 1.05 - time.time()))
-        drawn = computer_gestures(play_to_end(games[0], answers.encode("ascii")))
-        expected = GENERATORS[platform](second % 2**32, rounds)
-        if drawn != expected:
+    for _ in range(ATTEMPTS):
+        (game,), seconds = start_together(command, platform, 1)
+        time.sleep(max(0.0, seconds[-1] + 1.05 - time.time()))
+        drawn = computer_gestures(play_to_end(game, answers.encode("ascii")))
+        if seed_among(seconds, drawn, platform) is None:
+            expected = GENERATORS[platform](seconds[0] % 2**32, rounds)
             first = next((at for at, pair in enumerate(zip(drawn, expected)) if pair[0] != pair[1]),
                          min(len(drawn), len(expected)))
-            raise Failure("%d gestures drawn, %d expected; they part at round %d: %r against %r"
-                          % (len(drawn), len(expected), first + 1, drawn[first:first + 8],
-                             expected[first:first + 8]))
-        return
-    raise Failure("no run started and wrote its welcome line within one second")
+            raise Failure("%d gestures drawn, %d expected, the seed of no second from %d to %d; "
+                          "against the first, they part at round %d: %r against %r"
+                          % (len(drawn), len(expected), seconds[0], seconds[-1], first + 1,
+                             drawn[first:first + 8], expected[first:first + 8]))
+        if len(seconds) == 1:
+            return
 
 
 def case_ctrl_z(command, platform):

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks a Linux executable of the portable archives, read with readelf: an ELF executable for
-MACHINE, a PIE with read-only relocations (GNU_RELRO) bound at start-up (BIND_NOW), and, with
---self-contained, one that needs no dynamic loader. (hardening-check, which checks the .deb's
+MACHINE, a PIE with read-only relocations (GNU_RELRO) bound at start-up (BIND_NOW) and a stack
+that is never executable (GNU_STACK without E), and, with --self-contained, one that needs no
+dynamic loader. (hardening-check, which checks the .deb's
 executable, misreads static PIEs.)
 
 Usage: check_elf.py MACHINE [--self-contained] FILE
@@ -38,6 +39,10 @@ def check_elf(game, name, machine, self_contained):
     if not field("Type").startswith("DYN "):
         raise ElfFailure("%s is not position independent: %s" % (name, field("Type")))
     segments = re.findall(r"^\s+([A-Z_]+)\s+0x", report, re.M)
+    stack = re.search(r"^\s+GNU_STACK\s+(?:0x[0-9a-f]+\s+){5}([RWE ]+?)\s+0x", report, re.M)
+    if not stack or "E" in stack.group(1):
+        raise ElfFailure("%s may run code on its stack (GNU_STACK %s)"
+                         % (name, stack.group(1) if stack else "missing"))
     if "GNU_RELRO" not in segments:
         raise ElfFailure("%s has no read-only relocations (GNU_RELRO)" % name)
     if not re.search(r"\((FLAGS)\)\s+.*\bBIND_NOW\b|\((FLAGS_1)\)\s+Flags:.*\bNOW\b", report):
@@ -62,7 +67,7 @@ def main():
     except ElfFailure as failure:
         print("FAIL %s" % failure)
         return 1
-    print("ok %s: an ELF PIE for %s with GNU_RELRO and BIND_NOW, %s" % (
+    print("ok %s: an ELF PIE for %s with GNU_RELRO, BIND_NOW and no executable stack, %s" % (
         name, arguments.machine,
         "self-contained" if arguments.self_contained else "dynamically linked"))
     return 0

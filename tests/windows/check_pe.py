@@ -4,7 +4,8 @@
 Usage: check_pe.py FILE.exe
 
 It must be PE32+ for x86-64 and the console subsystem, relocatable at a high-entropy random base
-(DYNAMIC_BASE and HIGH_ENTROPY_VA, with its base relocations) and marked for DEP (NX_COMPAT);
+(DYNAMIC_BASE and HIGH_ENTROPY_VA, with its base relocations) and marked for DEP (NX_COMPAT),
+with no time of its making in it (every time stamp of its headers and directories 0);
 its resources must be exactly one application manifest (RT_MANIFEST, id 1) asking for level
 "asInvoker" and declaring support up to Windows 10 and 11; and it must import no C++, GCC or
 thread runtime DLL, so that it runs with nothing beside it.
@@ -35,8 +36,16 @@ def read(path):
         names = kinds[0].directory.entries
         data = names[0].directory.entries[0].data.struct
         manifest = ([name.id for name in names], image.get_data(data.OffsetToData, data.Size))
+    stamped = [("the file header", image.FILE_HEADER.TimeDateStamp)]
+    if resources:
+        stamped.append(("the resource directory", resources.struct.TimeDateStamp))
+    if hasattr(image, "DIRECTORY_ENTRY_EXPORT"):
+        stamped.append(("the export directory", image.DIRECTORY_ENTRY_EXPORT.struct.TimeDateStamp))
+    for entry in getattr(image, "DIRECTORY_ENTRY_DEBUG", []):
+        stamped.append(("a debug directory entry", entry.struct.TimeDateStamp))
     return {
         "machine": pefile.MACHINE_TYPE.get(image.FILE_HEADER.Machine),
+        "time stamps": stamped,
         "magic": image.OPTIONAL_HEADER.Magic,
         "subsystem": pefile.SUBSYSTEM_TYPE.get(image.OPTIONAL_HEADER.Subsystem),
         "flags": [flag for flag in DLL_CHARACTERISTICS
@@ -60,6 +69,9 @@ def problems(found):
     for flag in DLL_CHARACTERISTICS:
         if flag not in found["flags"]:
             yield "DllCharacteristics %s lack %s" % (found["flags"], flag)
+    for where, stamp in found["time stamps"]:
+        if stamp != 0:
+            yield "%s carries the time stamp %d, not 0" % (where, stamp)
     if found["relocation bytes"] == 0:
         yield "no base relocations, so the image cannot move to a random base"
     if found["manifest"] is None or found["manifest"][0] != [1]:
