@@ -25,6 +25,9 @@ whose times go in steps of two seconds, still dates its members within the step 
   .gitignore and debian/, and nothing of build/ or .git.
 - rpsls_VERSION.dsc: the Debian source package, which lintian passes but for the missing
   copyright file; its rpsls_VERSION.tar.xz beside it holds the same tree as the source release.
+- rpsls_VERSION_ARCH.changes (amd64, arm64 or source): every file that it names lies beside it
+  with the size and SHA-256 that it gives, and lintian passes the upload that it describes but
+  for the missing copyright file.
 Every archive, and the files of every .deb, lists its members sorted by path, all owned by root
 (0/0) and all dated at the release's moment (--epoch). The documents are the player's: no build
 notes.
@@ -32,6 +35,7 @@ notes.
 
 import argparse
 import gzip
+import hashlib
 import io
 import os
 import re
@@ -163,6 +167,27 @@ def check_dsc(path, version, epoch, *_):
     check_source(path.with_name("rpsls_%s.tar.xz" % version), version, epoch)
 
 
+def check_changes(path, *_):
+    """A .changes as an upload takes it: the files that it names beside it, and lintian's view of
+    them all."""
+    fields = path.read_text()
+    listed = re.search(r"^Checksums-Sha256:\n((?: .*\n)+)", fields, re.M)
+    if not listed:
+        raise Failure("no Checksums-Sha256 field")
+    for line in listed.group(1).splitlines():
+        digest, size, name = line.split()
+        named = path.with_name(name)
+        if not named.is_file():
+            raise Failure("names %s, which is not beside it" % name)
+        if named.stat().st_size != int(size) or sha256(named) != digest:
+            raise Failure("names %s with a size or SHA-256 that it does not have" % name)
+    lintian(path, LINTIAN_ALLOWED + "," + LINTIAN_ALLOWED_IN_SOURCE)
+
+
+def sha256(path):
+    return hashlib.sha256(path.read_bytes()).hexdigest()
+
+
 def lintian(path, allowed):
     """lintian reports nothing but `allowed`; as root it warns that it need not be root, and CI
     runs as root."""
@@ -256,6 +281,8 @@ def check_for(name, version):
         return check_source, None
     if name == "rpsls_%s.dsc" % version:
         return check_dsc, None
+    if re.fullmatch(r"rpsls_%s_(amd64|arm64|source)\.changes" % re.escape(version), name):
+        return check_changes, None
     raise Failure("unexpected package name")
 
 
