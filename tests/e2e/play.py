@@ -2,6 +2,7 @@
 """End-to-end checks of the built game, run through pipes.
 
 Usage: play.py CASE|all [--platform native|windows] -- COMMAND...
+       play.py --list [--platform native|windows]     the cases that hold on that platform
 
 COMMAND starts the game (for a cross build, the emulator and the executable). The platform
 names what the C runtime underneath does differently: on Windows a text stream writes every
@@ -699,10 +700,17 @@ CASES = {
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("case", choices=sorted(CASES) + ["all"])
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("case", nargs="?", choices=sorted(CASES) + ["all"])
     parser.add_argument("--platform", choices=BOTH, default="native")
-    parser.add_argument("command", nargs="+")
+    parser.add_argument("command", nargs="*")
     arguments = parser.parse_args()
+    if arguments.list:
+        print("\n".join(name for name, (_, platforms) in CASES.items()
+                        if arguments.platform in platforms))
+        return 0
+    if not arguments.case or not arguments.command:
+        parser.error("give a case and the command that starts the game")
     names = [name for name, (_, platforms) in CASES.items()
              if arguments.case in ("all", name) and arguments.platform in platforms]
     if not names:
