@@ -699,18 +699,17 @@ CASES = {
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--list", action="store_true")
-    parser.add_argument("case", nargs="?", choices=sorted(CASES) + ["all"])
-    parser.add_argument("--platform", choices=BOTH, default="native")
-    parser.add_argument("command", nargs="*")
-    arguments = parser.parse_args()
-    if arguments.list:
-        print("\n".join(name for name, (_, platforms) in CASES.items()
-                        if arguments.platform in platforms))
+    if sys.argv[1:2] == ["--list"]:
+        lister = argparse.ArgumentParser(prog="play.py --list")
+        lister.add_argument("--platform", choices=BOTH, default="native")
+        platform = lister.parse_args(sys.argv[2:]).platform
+        print("\n".join(name for name, (_, platforms) in CASES.items() if platform in platforms))
         return 0
-    if not arguments.case or not arguments.command:
-        parser.error("give a case and the command that starts the game")
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("case", choices=sorted(CASES) + ["all"])
+    parser.add_argument("--platform", choices=BOTH, default="native")
+    parser.add_argument("command", nargs="+")
+    arguments = parser.parse_args()
     names = [name for name, (_, platforms) in CASES.items()
              if arguments.case in ("all", name) and arguments.platform in platforms]
     if not names:
