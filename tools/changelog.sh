@@ -1,0 +1,6 @@
+# Sourced, in the source tree, by tools/release and the CI scripts: sets version, epoch (the one
+# time stamp of every member of every package) and origin (debian/changelog, or SOURCE_DATE_EPOCH
+# where the environment sets it) as cmake/changelog.cmake, the one reader of debian/changelog,
+# gives them.
+changelog=$(cmake -P cmake/changelog.cmake)
+read -r version epoch origin _ <<<"$changelog"
