@@ -16,9 +16,10 @@ of a long play-again word against that of a long refused line. The targets are s
 the iostream floor, the limit that the game's required stream operations leave.
 
 Its verdict is on what does not depend on the machine: it exits 1, naming the reason, when the
-programs write different bytes for the same input, or when the game or a floor makes other than
-12 write calls a played round; and 77 (skipped) when strace is missing, so that the write calls
-cannot be counted. The times are shown against their targets, never asserted.
+programs write different bytes for the same input, or when the game or a floor makes another
+number of write calls a played round than TARGETS gives; and 77 (skipped) when strace is
+missing, so that the write calls cannot be counted. The times are shown against their targets,
+never asserted.
 """
 
 import argparse
