@@ -2,11 +2,11 @@
 """A build configured without the presets, as a distribution configures it, carries the flags of
 its environment alone: every compile line and every link line of a plain configure (`cmake -S
 SOURCE -B BUILD`) holds CXXFLAGS, and every link line LDFLAGS too, as given, opt-outs included,
-and nothing beside them but what CMake itself writes for any target (the include folders, the
-language standard, the dependency files of the compiler and, from CMake 3.27 on, of the linker,
-and the files); not even PIE, which the toolchain's default decides there. The static
-libraries' archive lines hold no flags at all. (CMake does not read CPPFLAGS; debhelper gives
-them inside CXXFLAGS.)
+and nothing beside them but what CMake itself writes for any target: the include folders, the
+language standard, the files, and the dependency files of the compiler and, from CMake 3.27 on,
+of the linker (-Wl,--dependency-file= for g++, -Xlinker --dependency-file= for clang). Not even
+PIE, which the toolchain's default decides there. The static libraries' archive lines hold no
+flags at all. (CMake does not read CPPFLAGS; debhelper gives them inside CXXFLAGS.)
 
 Usage: plain_build_test.py CMAKE SOURCE_DIR
 """
@@ -32,11 +32,14 @@ def cmake_own(word):
 
 def without_cmake_own(words):
     kept, skip = [], False
-    for word in words:
+    for at, word in enumerate(words):
         if skip:
             skip = False
         elif word in ("-o", "-MT", "-MF"):
             skip = True
+        elif word == "-Xlinker" and words[at + 1:at + 2] and \
+                words[at + 1].startswith("--dependency-file="):
+            skip = True  # the linker's dependency file, as CMake writes it for clang
         elif not cmake_own(word):
             kept.append(word)
     return kept
