@@ -11,10 +11,16 @@ if(NOT DEFINED RPSLS_CHANGELOG)
     set(RPSLS_CHANGELOG "${CMAKE_CURRENT_LIST_DIR}/../debian/changelog")
 endif()
 file(READ "${RPSLS_CHANGELOG}" rpsls_changelog)
-if(NOT rpsls_changelog MATCHES "^rpsls \\(([0-9]+\\.[0-9]+\\.[0-9]+)\\) ")
-    message(FATAL_ERROR "debian/changelog does not start with an entry for rpsls")
+if(NOT rpsls_changelog MATCHES "^rpsls \\(([^)]*)\\) ")
+    message(FATAL_ERROR "debian/changelog does not start with an entry for rpsls "
+                        "('rpsls (VERSION) DISTRIBUTION; urgency=URGENCY'): dch --create makes one")
 endif()
 set(RPSLS_VERSION "${CMAKE_MATCH_1}")
+# The package is native: its version is the upstream version alone, with no Debian revision.
+if(NOT RPSLS_VERSION MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+$")
+    message(FATAL_ERROR "debian/changelog: the newest entry's version '${RPSLS_VERSION}' is not "
+                        "MAJOR.MINOR.PATCH, three numbers (1.0.1, say), as rpsls's versions are")
+endif()
 
 # The newest entry runs up to the next line that starts an entry (a name at the line's start).
 string(REGEX REPLACE "\n[a-z0-9].*" "" rpsls_newest_entry "${rpsls_changelog}")
@@ -36,29 +42,80 @@ set(rpsls_trailer_pattern "^ -- [^<]*<[^>]*>  [A-Z][a-z][a-z], ([0-9]?[0-9]) ([A
 string(APPEND rpsls_trailer_pattern "([0-9][0-9][0-9][0-9]) ${rpsls_digit2}:${rpsls_digit2}:")
 string(APPEND rpsls_trailer_pattern "${rpsls_digit2} ([+-])${rpsls_digit2}${rpsls_digit2}$")
 set(month_names Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+set(day_names Sun Mon Tue Wed Thu Fri Sat)
 if(rpsls_trailer MATCHES "${rpsls_trailer_pattern}")
-    list(FIND month_names "${CMAKE_MATCH_2}" month)
+    list(FIND month_names "${CMAKE_MATCH_2}" month_index)
 endif()
-if(NOT rpsls_trailer MATCHES "${rpsls_trailer_pattern}" OR month LESS 0)
+if(NOT rpsls_trailer MATCHES "${rpsls_trailer_pattern}" OR month_index LESS 0)
     message(FATAL_ERROR "debian/changelog line ${rpsls_trailer_line}: the trailer of the newest "
-                        "entry is not ' -- NAME <EMAIL>  Day, DD Mon YYYY HH:MM:SS +HHMM': "
-                        "'${rpsls_trailer}'")
+                        "entry is not ' -- NAME <EMAIL>  Day, DD Mon YYYY HH:MM:SS +HHMM', two "
+                        "blanks before the day's name: '${rpsls_trailer}'")
 endif()
 set(day ${CMAKE_MATCH_1})
+set(month_name ${CMAKE_MATCH_2})
 set(year ${CMAKE_MATCH_3})
-math(EXPR month "${month} + 1")
-math(EXPR seconds "${CMAKE_MATCH_4} * 3600 + ${CMAKE_MATCH_5} * 60 + ${CMAKE_MATCH_6}")
-math(EXPR offset "${CMAKE_MATCH_7}1 * (${CMAKE_MATCH_8} * 3600 + ${CMAKE_MATCH_9} * 60)")
+set(hour ${CMAKE_MATCH_4})
+set(minute ${CMAKE_MATCH_5})
+set(second ${CMAKE_MATCH_6})
+set(offset_sign ${CMAKE_MATCH_7})
+set(offset_hours ${CMAKE_MATCH_8})
+set(offset_minutes ${CMAKE_MATCH_9})
+string(REGEX REPLACE "^.*>  ([A-Z][a-z][a-z]),.*$" "\\1" day_name "${rpsls_trailer}")
+math(EXPR month "${month_index} + 1")
+
+# A moment that the calendar has, as dpkg's and lintian's readers take it; dpkg's reader would
+# carry 31 Feb over into March.
+set(days_in_month 31 28 31 30 31 30 31 31 30 31 30 31)
+list(GET days_in_month ${month_index} last_day)
+if(month EQUAL 2)
+    math(EXPR by_4 "${year} % 4")
+    math(EXPR by_100 "${year} % 100")
+    math(EXPR by_400 "${year} % 400")
+    if(by_400 EQUAL 0 OR (by_4 EQUAL 0 AND NOT by_100 EQUAL 0))
+        set(last_day 29)
+    endif()
+endif()
+set(rpsls_wrong_moment "")
+if(year LESS 1970)
+    set(rpsls_wrong_moment "the year ${year} is before 1970, the first year that a time stamp holds")
+elseif(day LESS 1 OR day GREATER last_day)
+    set(rpsls_wrong_moment "${month_name} ${year} has no day ${day}")
+elseif(hour GREATER 23 OR minute GREATER 59 OR second GREATER 59)
+    set(rpsls_wrong_moment "${hour}:${minute}:${second} is no time of day")
+elseif(offset_hours GREATER 14 OR offset_minutes GREATER 59)
+    string(CONCAT rpsls_wrong_moment "${offset_sign}${offset_hours}${offset_minutes} is no offset "
+                  "from UTC (none is more than 14 hours, and an hour has 60 minutes)")
+endif()
+if(NOT rpsls_wrong_moment STREQUAL "")
+    message(FATAL_ERROR "debian/changelog line ${rpsls_trailer_line}: the trailer of the newest "
+                        "entry names no real moment: ${rpsls_wrong_moment}: '${rpsls_trailer}'")
+endif()
+math(EXPR seconds "${hour} * 3600 + ${minute} * 60 + ${second}")
+math(EXPR offset "${offset_sign}1 * (${offset_hours} * 3600 + ${offset_minutes} * 60)")
 
 # Days from 1970-01-01 to the civil date (years begin in March, so that the leap day comes
 # last), then the moment in UTC: local time less the offset from UTC.
+set(march_year ${year})
 if(month LESS_EQUAL 2)
-    math(EXPR year "${year} - 1")
+    math(EXPR march_year "${year} - 1")
 endif()
 math(EXPR day_of_year "(153 * ((${month} + 9) % 12) + 2) / 5 + ${day} - 1")
-math(EXPR days "${year} * 365 + ${year} / 4 - ${year} / 100 + ${year} / 400 + ${day_of_year}")
+math(EXPR days "${march_year} * 365 + ${march_year} / 4 - ${march_year} / 100 + ${march_year} / 400 + ${day_of_year}")
 math(EXPR days "${days} - 719468")
+# 1970-01-01 was a Thursday.
+math(EXPR weekday "(${days} + 4) % 7")
+list(GET day_names ${weekday} right_day_name)
+if(NOT day_name STREQUAL right_day_name)
+    message(FATAL_ERROR "debian/changelog line ${rpsls_trailer_line}: the trailer of the newest "
+                        "entry names the wrong day: ${day} ${month_name} ${year} is a "
+                        "${right_day_name}, not a ${day_name}: '${rpsls_trailer}'")
+endif()
 math(EXPR RPSLS_RELEASE_EPOCH "${days} * 86400 + ${seconds} - ${offset}")
+if(RPSLS_RELEASE_EPOCH LESS 0)
+    message(FATAL_ERROR "debian/changelog line ${rpsls_trailer_line}: the trailer of the newest "
+                        "entry names a moment before 1970-01-01 00:00:00 UTC, the first that a "
+                        "time stamp holds: '${rpsls_trailer}'")
+endif()
 
 # The UTC date of that moment: string(TIMESTAMP) formats SOURCE_DATE_EPOCH when it is set.
 set(rpsls_outer_epoch "$ENV{SOURCE_DATE_EPOCH}")

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Tests of cmake/changelog.cmake, the one reader of debian/changelog, on changelogs written here:
 the moment of the newest entry's trailer in any time zone, as seconds since 1970 and as a UTC
-date; SOURCE_DATE_EPOCH in its place; and a malformed trailer refused with its line. Python's
+date; SOURCE_DATE_EPOCH in its place; a malformed trailer, or one whose moment the calendar
+lacks, refused with its line; and a version of another form refused. Python's
 own date arithmetic is the reference, and so is dpkg-parsechangelog, debhelper's reader, where
 it is installed.
 
@@ -88,6 +89,36 @@ def main():
             if got.returncode == 0 or "debian/changelog line 5: the trailer" not in got.stderr:
                 failures.append("a trailer %s was not refused at its line: %r %r"
                                 % (why, got.stdout, got.stderr))
+
+        # Moments that the calendar lacks, which dpkg's reader would carry over or take as
+        # they stand; CMake folds its message's lines, so the words are compared unfolded.
+        for moment, words in (
+                ("Tue, 31 Feb 2026 10:00:00 +0000", "Feb 2026 has no day 31"),
+                ("Sun, 29 Feb 2100 10:00:00 +0000", "Feb 2100 has no day 29"),
+                ("Fri, 01 Jan 2027 24:00:00 +0000", "24:00:00 is no time of day"),
+                ("Fri, 01 Jan 2027 23:60:00 +0000", "23:60:00 is no time of day"),
+                ("Fri, 01 Jan 2027 10:00:00 +9999", "+9999 is no offset from UTC"),
+                ("Fri, 01 Jan 2027 10:00:00 +1500", "+1500 is no offset from UTC"),
+                ("Wed, 31 Dec 1969 23:00:00 +0000", "the year 1969 is before 1970"),
+                ("Thu, 01 Jan 1970 00:30:00 +0100", "a moment before 1970-01-01 00:00:00 UTC"),
+                ("Mon, 01 Jan 2027 02:00:00 +0530", "01 Jan 2027 is a Fri, not a Mon")):
+            changelog = write(folder, "changelog", ENTRY.format(version="1.2.3", moment=moment))
+            got = read(cmake, reader, changelog, without_epoch)
+            said = " ".join(got.stderr.split())
+            if got.returncode == 0 or "debian/changelog line 5: the trailer" not in said \
+                    or words not in said:
+                failures.append("%s was not refused with %r: %r %r"
+                                % (moment, words, got.stdout, said))
+
+        for text, words in (("", "does not start with an entry for rpsls"),
+                            (ENTRY.format(version="1.0.1-1", moment=MOMENTS[0]),
+                             "version '1.0.1-1' is not MAJOR.MINOR.PATCH"),
+                            (ENTRY.format(version="1.0.0a", moment=MOMENTS[0]),
+                             "version '1.0.0a' is not MAJOR.MINOR.PATCH")):
+            got = read(cmake, reader, write(folder, "changelog", text), without_epoch)
+            said = " ".join(got.stderr.split())
+            if got.returncode == 0 or words not in said:
+                failures.append("%r was not refused with %r: %r" % (text[:30], words, said))
     for failure in failures:
         print("FAIL " + failure)
     if not failures:
