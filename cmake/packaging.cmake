@@ -1,11 +1,12 @@
-# Packages, written by cpack or the package presets into RPSLS_PACKAGE_DIRECTORY:
+# Packages, written by cpack or the package presets into RPSLS_PACKAGE_DIRECTORY, the build tree's
+# own packages/ folder by default, so that no build's package replaces another's:
 #   rpsls-VERSION-linux-ARCH.tar.gz    the portable Linux build (workflow release)
 #   rpsls-VERSION-windows-ARCH.zip     the Windows build (workflow windows)
 #   rpsls-VERSION.tar.gz               the source release (workflow source)
 # Each holds one folder of its own name, written by cmake/write-archive.cmake with GNU tar or
 # Info-ZIP's zip; CPack's own description of the package (a .json) stays in the build tree. The
 # Debian package is made from debian/ with dpkg-buildpackage.
-set(RPSLS_PACKAGE_DIRECTORY "${PROJECT_SOURCE_DIR}/build/packages"
+set(RPSLS_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/packages"
     CACHE PATH "Where cpack writes the packages")
 
 set(CPACK_VERBATIM_VARIABLES ON)

@@ -1,0 +1,180 @@
+#!/usr/bin/env python3
+"""The maintainer's tools refuse a wrong start at once and leave their user's files as they were.
+
+tools/release runs in a throwaway git checkout that holds what it reads before it builds
+(tools/, cmake/, debian/) and a file of the user's that git does not track; each case makes one
+mistake, and tools/release must refuse it with its words and its status before it makes
+anything: no DIR, no folder in TMPDIR, the checkout unchanged. tools/build-record and
+tools/no-cmake-warning must fail on a missing input, and tools/render-guide must write where its
+caller stands.
+
+Usage: tools_test.py SOURCE_DIR
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+OTHER_NAME = "Someone Else <someone@example.invalid>"
+
+
+def run(command, cwd, environment=None):
+    return subprocess.run(command, cwd=cwd, env=environment, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                          timeout=120, check=False)
+
+
+def snapshot(folder):
+    """Every path below folder with its mode and contents, git's own data aside."""
+    found = {}
+    for path in sorted(Path(folder).rglob("*")):
+        if ".git" in path.relative_to(folder).parts:
+            continue
+        found[str(path.relative_to(folder))] = (path.lstat().st_mode, path.read_bytes()
+                                                if path.is_file() else b"")
+    return found
+
+
+def make_checkout(source, folder):
+    for part in ("tools", "cmake", "debian"):
+        shutil.copytree(source / part, folder / part)
+    identity = ["-c", "user.name=A Tester", "-c", "user.email=tester@example.invalid"]
+    for command in (["git", "init", "-q"], ["git", "add", "-A"],
+                    ["git", *identity, "commit", "-q", "-m", "a checkout"]):
+        subprocess.run(command, cwd=folder, check=True)
+    (folder / "build").mkdir()
+    (folder / ".gitignore").write_text("/build/\n/.gitignore\n")
+
+
+def rewrite_changelog(folder, old, new):
+    changelog = folder / "debian" / "changelog"
+    text = changelog.read_text()
+    assert old in text, old
+    changelog.write_text(text.replace(old, new, 1))
+
+
+def release_cases(top):
+    """(name, arguments, environment changes, checkout change, status, words)."""
+    return [
+        ("--help", ["--help"], {}, None, 0, "usage: tools/release [--verbose] DIR"),
+        ("an unknown option", ["--sing", "{out}"], {}, None, 2, "no option --sing"),
+        ("no DIR", [], {}, None, 2, "usage: tools/release [--verbose] DIR"),
+        ("TMPDIR missing", ["{out}"], {"TMPDIR": "{scratch}/missing"}, None, 1,
+         "(TMPDIR) is not a folder that you can write in"),
+        ("TMPDIR with a blank", ["{out}"], {"TMPDIR": "{scratch}/a blank"}, None, 1,
+         "has a character other than letters"),
+        ("DIR in the source tree", ["{checkout}/out"], {}, None, 1,
+         "lies in the source tree"),
+        ("TMPDIR in the source tree", ["{out}"], {"TMPDIR": "{checkout}/debian"}, None, 1,
+         "lies in the source tree"),
+        ("DIR not empty", ["{scratch}/full"], {}, None, 1, "is not empty"),
+        ("DIR a file", ["{scratch}/file"], {}, None, 1, "is not a folder"),
+        ("an UNRELEASED entry", ["{out}"], {},
+         lambda folder: rewrite_changelog(folder, ") unstable;", ") UNRELEASED;"), 1,
+         "is UNRELEASED (dch's default)"),
+        ("an entry in another name", ["{out}"], {},
+         lambda folder: rewrite_changelog(folder, " -- The rpsls developers <rpsls@example.invalid>",
+                                          " -- " + OTHER_NAME), 1,
+         "not by debian/control's Maintainer"),
+        ("a version with a Debian revision", ["{out}"], {},
+         lambda folder: rewrite_changelog(folder, "rpsls (", "rpsls (9.9.9-1) unstable; "
+                                          "urgency=medium\n\n  * x\n\n -- A <a@b.c>  Fri, 01 Jan "
+                                          "2027 10:00:00 +0000\n\nrpsls ("), 1,
+         "is not MAJOR.MINOR.PATCH"),
+        ("an uncommitted mode change", ["{out}"], {},
+         lambda folder: os.chmod(folder / "debian" / "control", 0o755), 1,
+         "the checkout differs from commit"),
+    ]
+
+
+def check_release(source, failures):
+    is_root = hasattr(os, "geteuid") and os.geteuid() == 0
+    cases = release_cases(source)
+    if not is_root:
+        cases.append(("TMPDIR not writable", ["{out}"], {"TMPDIR": "{scratch}/read-only"}, None,
+                      1, "(TMPDIR) is not a folder that you can write in"))
+    for name, arguments, changes, change, status, words in cases:
+        with tempfile.TemporaryDirectory() as scratch_name:
+            scratch = Path(scratch_name)
+            checkout = scratch / "checkout"
+            checkout.mkdir()
+            make_checkout(source, checkout)
+            (scratch / "temporary").mkdir()
+            (scratch / "a blank").mkdir()
+            (scratch / "read-only").mkdir(mode=0o555)
+            (scratch / "full").mkdir()
+            (scratch / "full" / "mine").write_text("the user's\n")
+            (scratch / "file").write_text("the user's\n")
+            if change:
+                change(checkout)
+            # The user's own file, which git does not track.
+            (checkout / "build" / "notes").write_text("the user's notes\n")
+            places = {"out": str(scratch / "out"), "scratch": str(scratch),
+                      "checkout": str(checkout)}
+            environment = dict(os.environ, TMPDIR=str(scratch / "temporary"))
+            environment.update({key: value.format(**places) for key, value in changes.items()})
+            before = snapshot(scratch)
+            got = run([str(checkout / "tools" / "release")] +
+                      [argument.format(**places) for argument in arguments],
+                      checkout, environment)
+            said = " ".join((got.stdout + got.stderr).split())
+            if got.returncode != status or words not in said:
+                failures.append("tools/release, %s: status %d, expected %d with %r: %r"
+                                % (name, got.returncode, status, words, said[-600:]))
+            after = snapshot(scratch)
+            if after != before:
+                changed = sorted(set(before.items()) ^ set(after.items()))
+                failures.append("tools/release, %s: changed %s" % (
+                    name, sorted({path for path, _ in changed})))
+    if is_root:
+        print("(as root, who can write anywhere: no case of a TMPDIR that cannot be written)")
+
+
+def check_small_tools(source, failures):
+    with tempfile.TemporaryDirectory() as scratch_name:
+        scratch = Path(scratch_name)
+        got = run([str(source / "tools" / "no-cmake-warning"), str(scratch / "missing.log")],
+                  scratch)
+        if got.returncode != 2:
+            failures.append("tools/no-cmake-warning on a missing log: status %d"
+                            % got.returncode)
+        (scratch / "empty").mkdir()
+        got = run([str(source / "tools" / "build-record"), str(scratch / "empty"), str(scratch),
+                   "1.0.0", "0", "debian/changelog"], scratch)
+        if got.returncode != 1 or "no package" not in got.stderr or \
+                (scratch / "empty" / "SHA256SUMS").exists():
+            failures.append("tools/build-record on a folder without packages: status %d, %r"
+                            % (got.returncode, got.stderr))
+        if shutil.which("mandoc") and shutil.which("col"):
+            got = run([str(source / "tools" / "render-guide"), "guide.txt"], scratch)
+            guide = scratch / "guide.txt"
+            if got.returncode != 0 or not guide.exists() or \
+                    guide.read_text() != (source / "doc" / "README").read_text():
+                failures.append("tools/render-guide guide.txt did not write the guide where its "
+                                "caller stands: %r" % got.stderr)
+        got = run([str(source / "tools" / "render-guide"), "--help"], scratch)
+        if got.returncode != 0 or (scratch / "--help").exists():
+            failures.append("tools/render-guide --help: status %d" % got.returncode)
+
+
+def main():
+    source = Path(sys.argv[1]).resolve()
+    failures = []
+    if not shutil.which("git") or not shutil.which("dpkg-parsechangelog"):
+        print("SKIP: tools/release's cases need git and dpkg-parsechangelog (dpkg-dev)")
+        return 77
+    check_release(source, failures)
+    check_small_tools(source, failures)
+    for failure in failures:
+        print("FAIL " + failure)
+    if not failures:
+        print("ok: tools/release refuses %d wrong starts at once, changing nothing; the small "
+              "tools fail on a missing input" % len(release_cases(source)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
