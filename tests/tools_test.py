@@ -16,6 +16,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 from pathlib import Path
 
 OTHER_NAME = "Someone Else <someone@example.invalid>"
@@ -59,9 +60,10 @@ def rewrite_changelog(folder, old, new):
 def release_cases(top):
     """(name, arguments, environment changes, checkout change, status, words)."""
     return [
-        ("--help", ["--help"], {}, None, 0, "usage: tools/release [--verbose] DIR"),
+        ("--help", ["--help"], {}, None, 0, "usage: tools/release [--verbose] [--sign KEY] DIR"),
         ("an unknown option", ["--sing", "{out}"], {}, None, 2, "no option --sing"),
-        ("no DIR", [], {}, None, 2, "usage: tools/release [--verbose] DIR"),
+        ("no DIR", [], {}, None, 2, "usage: tools/release [--verbose] [--sign KEY] DIR"),
+        ("--sign without a KEY", ["--sign"], {}, None, 2, "--sign takes a KEY"),
         ("TMPDIR missing", ["{out}"], {"TMPDIR": "{scratch}/missing"}, None, 1,
          "(TMPDIR) is not a folder that you can write in"),
         ("TMPDIR with a blank", ["{out}"], {"TMPDIR": "{scratch}/a blank"}, None, 1,
@@ -90,9 +92,55 @@ def release_cases(top):
     ]
 
 
-def check_release(source, failures):
+def key_cases(keyrings):
+    """Keys that gpg cannot sign with, in keyrings made here: the release must refuse each with
+    gpg's reason, and leave no gpg-agent of its own running."""
+    gpg = ["gpg", "--batch", "--quiet", "--passphrase", ""]
+    full, public = keyrings / "full", keyrings / "public"
+    for home in (full, public):
+        home.mkdir(mode=0o700)
+    made = dict(os.environ, GNUPGHOME=str(full))
+    for name, expiry in (("Signer <signer@example.invalid>", "1d"),
+                         ("Expired <expired@example.invalid>", "seconds=1")):
+        subprocess.run(gpg + ["--quick-gen-key", name, "ed25519", "sign", expiry], env=made,
+                       check=True, stderr=subprocess.DEVNULL)
+    exported = subprocess.run(["gpg", "--batch", "--export", "signer@example.invalid"], env=made,
+                              check=True, stdout=subprocess.PIPE).stdout
+    subprocess.run(gpg + ["--import"], input=exported, check=True, stderr=subprocess.DEVNULL,
+                   env=dict(os.environ, GNUPGHOME=str(public)))
+    for home in (full, public):
+        subprocess.run(["gpgconf", "--kill", "gpg-agent"], check=True,
+                       env=dict(os.environ, GNUPGHOME=str(home)))
+    time.sleep(1.5)  # until the expired key's second has passed
+    return [
+        ("--sign with an unknown key", ["--sign", "nobody@example.invalid", "{out}"],
+         {"GNUPGHOME": str(full)}, None, 1,
+         "gpg cannot sign with the key nobody@example.invalid: gpg: skipped"),
+        ("--sign with an expired key", ["--sign", "expired@example.invalid", "{out}"],
+         {"GNUPGHOME": str(full)}, None, 1, "Unusable secret key"),
+        ("--sign with a key whose secret part is missing",
+         ["--sign", "signer@example.invalid", "{out}"], {"GNUPGHOME": str(public)}, None, 1,
+         "gpg cannot sign with the key signer@example.invalid: gpg: skipped "
+         "\"signer@example.invalid\": No secret key"),
+    ]
+
+
+def agent_running(environment):
+    if "GNUPGHOME" not in environment:
+        return False
+    answer = subprocess.run(["gpg-connect-agent", "--no-autostart", "GETINFO pid", "/bye"],
+                            env=environment, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                            text=True, check=False).stdout
+    return answer.startswith("D ")
+
+
+def check_release(source, keyrings, failures):
     is_root = hasattr(os, "geteuid") and os.geteuid() == 0
     cases = release_cases(source)
+    if shutil.which("gpg") and shutil.which("gpgconf"):
+        cases += key_cases(keyrings)
+    else:
+        print("(no gpg here: no case of a key that cannot sign)")
     if not is_root:
         cases.append(("TMPDIR not writable", ["{out}"], {"TMPDIR": "{scratch}/read-only"}, None,
                       1, "(TMPDIR) is not a folder that you can write in"))
@@ -124,6 +172,8 @@ def check_release(source, failures):
             if got.returncode != status or words not in said:
                 failures.append("tools/release, %s: status %d, expected %d with %r: %r"
                                 % (name, got.returncode, status, words, said[-600:]))
+            if agent_running(environment):
+                failures.append("tools/release, %s: left a gpg-agent running" % name)
             after = snapshot(scratch)
             if after != before:
                 changed = sorted(set(before.items()) ^ set(after.items()))
@@ -166,13 +216,14 @@ def main():
     if not shutil.which("git") or not shutil.which("dpkg-parsechangelog"):
         print("SKIP: tools/release's cases need git and dpkg-parsechangelog (dpkg-dev)")
         return 77
-    check_release(source, failures)
+    with tempfile.TemporaryDirectory() as keyrings:
+        check_release(source, Path(keyrings), failures)
     check_small_tools(source, failures)
     for failure in failures:
         print("FAIL " + failure)
     if not failures:
-        print("ok: tools/release refuses %d wrong starts at once, changing nothing; the small "
-              "tools fail on a missing input" % len(release_cases(source)))
+        print("ok: tools/release refuses every wrong start at once, changing nothing; the small "
+              "tools fail on a missing input")
     return 1 if failures else 0
 
 
