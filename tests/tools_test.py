@@ -162,7 +162,10 @@ def check_release(source, keyrings, failures):
             (checkout / "build" / "notes").write_text("the user's notes\n")
             places = {"out": str(scratch / "out"), "scratch": str(scratch),
                       "checkout": str(checkout)}
-            environment = dict(os.environ, TMPDIR=str(scratch / "temporary"))
+            # A keyring is the case's own, or none.
+            environment = {key: value for key, value in os.environ.items()
+                           if key != "GNUPGHOME"}
+            environment["TMPDIR"] = str(scratch / "temporary")
             environment.update({key: value.format(**places) for key, value in changes.items()})
             before = snapshot(scratch)
             got = run([str(checkout / "tools" / "release")] +
