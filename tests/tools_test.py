@@ -208,9 +208,16 @@ def check_small_tools(source, failures):
                     guide.read_text() != (source / "doc" / "README").read_text():
                 failures.append("tools/render-guide guide.txt did not write the guide where its "
                                 "caller stands: %r" % got.stderr)
-        got = run([str(source / "tools" / "render-guide"), "--help"], scratch)
-        if got.returncode != 0 or (scratch / "--help").exists():
-            failures.append("tools/render-guide --help: status %d" % got.returncode)
+        # Every command answers --help with its usage, and refuses an option it does not take,
+        # writing nothing.
+        for tool in ("release", "build-record", "render-guide", "screenshot", "doc-commands",
+                     "no-cmake-warning"):
+            command = str(source / "tools" / tool)
+            helped, refused = run([command, "--help"], scratch), run([command, "--bogus"], scratch)
+            if helped.returncode != 0 or "tools/" + tool not in helped.stdout or \
+                    refused.returncode != 2 or list(scratch.glob("-*")):
+                failures.append("tools/%s: --help status %d, --bogus status %d"
+                                % (tool, helped.returncode, refused.returncode))
 
 
 def main():
