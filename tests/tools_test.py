@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """The maintainer's tools refuse a wrong start at once and leave their user's files as they were.
 
-tools/release runs in a throwaway git checkout that holds what it reads before it builds
-(tools/, cmake/, debian/) and a file of the user's that git does not track; each case makes one
-mistake, and tools/release must refuse it with its words and its status before it makes
-anything: no DIR, no folder in TMPDIR, the checkout unchanged. tools/build-record and
+tools/release runs in a throwaway checkout that holds what it reads before it builds (tools/,
+cmake/, debian/) and a file of the user's that git does not track; each case makes one mistake,
+and tools/release must refuse it with its words and its status before it makes anything: no DIR,
+no folder in TMPDIR, the checkout unchanged. The checkout is a git one where git is installed;
+the cases that reach the changelog need dpkg-parsechangelog (dpkg-dev), the git case git, the key
+cases gpg: where one is missing (a machine with a group's install line alone, or a packager's
+build) those cases are left out and the test says so, and the others run. tools/build-record and
 tools/no-cmake-warning must fail on a missing input, and tools/render-guide must write where its
 caller stands.
 
@@ -39,14 +42,16 @@ def snapshot(folder):
     return found
 
 
-def make_checkout(source, folder):
+def make_checkout(source, folder, with_git):
     for part in ("tools", "cmake", "debian"):
         shutil.copytree(source / part, folder / part)
+    (folder / "build").mkdir()
+    if not with_git:
+        return
     identity = ["-c", "user.name=A Tester", "-c", "user.email=tester@example.invalid"]
     for command in (["git", "init", "-q"], ["git", "add", "-A"],
                     ["git", *identity, "commit", "-q", "-m", "a checkout"]):
-        subprocess.run(command, cwd=folder, check=True)
-    (folder / "build").mkdir()
+        subprocess.run(command, cwd=folder, check=True, stdout=subprocess.DEVNULL)
     (folder / ".gitignore").write_text("/build/\n/.gitignore\n")
 
 
@@ -57,7 +62,19 @@ def rewrite_changelog(folder, old, new):
     changelog.write_text(text.replace(old, new, 1))
 
 
-def release_cases(top):
+# The cases that reach the changelog, and what they need beyond what every case needs.
+NEEDS = {
+    "an UNRELEASED entry": {"dpkg-parsechangelog"},
+    "an entry in another name": {"dpkg-parsechangelog"},
+    "a version with a Debian revision": {"dpkg-parsechangelog"},
+    "an uncommitted mode change": {"dpkg-parsechangelog", "git"},
+    "--sign with an unknown key": {"dpkg-parsechangelog", "gpg"},
+    "--sign with an expired key": {"dpkg-parsechangelog", "gpg"},
+    "--sign with a key whose secret part is missing": {"dpkg-parsechangelog", "gpg"},
+}
+
+
+def release_cases():
     """(name, arguments, environment changes, checkout change, status, words)."""
     return [
         ("--help", ["--help"], {}, None, 0, "usage: tools/release [--verbose] [--sign KEY] DIR"),
@@ -136,11 +153,15 @@ def agent_running(environment):
 
 def check_release(source, keyrings, failures):
     is_root = hasattr(os, "geteuid") and os.geteuid() == 0
-    cases = release_cases(source)
-    if shutil.which("gpg") and shutil.which("gpgconf"):
+    cases = release_cases()
+    if shutil.which("gpg") and shutil.which("gpgconf") and shutil.which("gpg-connect-agent"):
         cases += key_cases(keyrings)
-    else:
-        print("(no gpg here: no case of a key that cannot sign)")
+    missing = {tool for needed in NEEDS.values() for tool in needed if not shutil.which(tool)}
+    if missing:
+        print("(no %s here: these cases are left out: %s)" % (
+            " or ".join(sorted(missing)),
+            "; ".join(name for name, needed in NEEDS.items() if needed & missing)))
+        cases = [case for case in cases if not NEEDS.get(case[0], set()) & missing]
     if not is_root:
         cases.append(("TMPDIR not writable", ["{out}"], {"TMPDIR": "{scratch}/read-only"}, None,
                       1, "(TMPDIR) is not a folder that you can write in"))
@@ -149,7 +170,7 @@ def check_release(source, keyrings, failures):
             scratch = Path(scratch_name)
             checkout = scratch / "checkout"
             checkout.mkdir()
-            make_checkout(source, checkout)
+            make_checkout(source, checkout, with_git="git" not in missing)
             (scratch / "temporary").mkdir()
             (scratch / "a blank").mkdir()
             (scratch / "read-only").mkdir(mode=0o555)
@@ -223,9 +244,6 @@ def check_small_tools(source, failures):
 def main():
     source = Path(sys.argv[1]).resolve()
     failures = []
-    if not shutil.which("git") or not shutil.which("dpkg-parsechangelog"):
-        print("SKIP: tools/release's cases need git and dpkg-parsechangelog (dpkg-dev)")
-        return 77
     with tempfile.TemporaryDirectory() as keyrings:
         check_release(source, Path(keyrings), failures)
     check_small_tools(source, failures)
