@@ -62,15 +62,16 @@ def rewrite_changelog(folder, old, new):
     changelog.write_text(text.replace(old, new, 1))
 
 
-# The cases that reach the changelog, and what they need beyond what every case needs.
+# The cases that reach the changelog, and what they need beyond what every case needs: "room" is
+# the 2,050 MB that tools/release asks of TMPDIR, which a builder's disk may lack.
 NEEDS = {
-    "an UNRELEASED entry": {"dpkg-parsechangelog"},
-    "an entry in another name": {"dpkg-parsechangelog"},
-    "a version with a Debian revision": {"dpkg-parsechangelog"},
-    "an uncommitted mode change": {"dpkg-parsechangelog", "git"},
-    "--sign with an unknown key": {"dpkg-parsechangelog", "gpg"},
-    "--sign with an expired key": {"dpkg-parsechangelog", "gpg"},
-    "--sign with a key whose secret part is missing": {"dpkg-parsechangelog", "gpg"},
+    "an UNRELEASED entry": {"dpkg-parsechangelog", "room"},
+    "an entry in another name": {"dpkg-parsechangelog", "room"},
+    "a version with a Debian revision": {"dpkg-parsechangelog", "room"},
+    "an uncommitted mode change": {"dpkg-parsechangelog", "git", "room"},
+    "--sign with an unknown key": {"dpkg-parsechangelog", "gpg", "room"},
+    "--sign with an expired key": {"dpkg-parsechangelog", "gpg", "room"},
+    "--sign with a key whose secret part is missing": {"dpkg-parsechangelog", "gpg", "room"},
 }
 
 
@@ -156,7 +157,9 @@ def check_release(source, keyrings, failures):
     cases = release_cases()
     if shutil.which("gpg") and shutil.which("gpgconf") and shutil.which("gpg-connect-agent"):
         cases += key_cases(keyrings)
-    missing = {tool for needed in NEEDS.values() for tool in needed if not shutil.which(tool)}
+    has = {"room": shutil.disk_usage(tempfile.gettempdir()).free >= 2050 * 2**20}
+    missing = {tool for needed in NEEDS.values() for tool in needed
+               if not has.get(tool, shutil.which(tool))}
     if missing:
         print("(no %s here: these cases are left out: %s)" % (
             " or ".join(sorted(missing)),
