@@ -62,6 +62,8 @@ def rewrite_changelog(folder, old, new):
     changelog.write_text(text.replace(old, new, 1))
 
 
+# What tools/release --sign asks for before it tries the key.
+SIGNING = {"gpg", "gpgconf", "gpg-connect-agent", "gpgv", "debsign", "dscverify"}
 # The cases that reach the changelog, and what they need beyond what every case needs: "room" is
 # the 2,050 MB that tools/release asks of TMPDIR, which a builder's disk may lack.
 NEEDS = {
@@ -69,9 +71,9 @@ NEEDS = {
     "an entry in another name": {"dpkg-parsechangelog", "room"},
     "a version with a Debian revision": {"dpkg-parsechangelog", "room"},
     "an uncommitted mode change": {"dpkg-parsechangelog", "git", "room"},
-    "--sign with an unknown key": {"dpkg-parsechangelog", "gpg", "room"},
-    "--sign with an expired key": {"dpkg-parsechangelog", "gpg", "room"},
-    "--sign with a key whose secret part is missing": {"dpkg-parsechangelog", "gpg", "room"},
+    "--sign with an unknown key": {"dpkg-parsechangelog", "room"} | SIGNING,
+    "--sign with an expired key": {"dpkg-parsechangelog", "room"} | SIGNING,
+    "--sign with a key whose secret part is missing": {"dpkg-parsechangelog", "room"} | SIGNING,
 }
 
 
@@ -155,7 +157,7 @@ def agent_running(environment):
 def check_release(source, keyrings, failures):
     is_root = hasattr(os, "geteuid") and os.geteuid() == 0
     cases = release_cases()
-    if shutil.which("gpg") and shutil.which("gpgconf") and shutil.which("gpg-connect-agent"):
+    if all(shutil.which(tool) for tool in SIGNING):
         cases += key_cases(keyrings)
     has = {"room": shutil.disk_usage(tempfile.gettempdir()).free >= 2050 * 2**20}
     missing = {tool for needed in NEEDS.values() for tool in needed
