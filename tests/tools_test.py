@@ -15,6 +15,7 @@ Usage: tools_test.py SOURCE_DIR
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -65,7 +66,7 @@ def rewrite_changelog(folder, old, new):
 # What tools/release --sign asks for before it tries the key.
 SIGNING = {"gpg", "gpgconf", "gpg-connect-agent", "gpgv", "debsign", "dscverify"}
 # The cases that reach the changelog, and what they need beyond what every case needs: "room" is
-# the 2,050 MB that tools/release asks of TMPDIR, which a builder's disk may lack.
+# the room that tools/release asks of TMPDIR, which a builder's disk may lack.
 NEEDS = {
     "an UNRELEASED entry": {"dpkg-parsechangelog", "room"},
     "an entry in another name": {"dpkg-parsechangelog", "room"},
@@ -145,6 +146,14 @@ def key_cases(keyrings):
     ]
 
 
+def room_asked(source):
+    """The bytes that tools/release asks of a TMPDIR that DIR shares, as its script states them."""
+    script = (source / "tools" / "release").read_text()
+    work, out = (int(re.search(r"\b%s=(\d+)" % name, script).group(1))
+                 for name in ("work_room", "out_room"))
+    return (work + out) * 2**20
+
+
 def agent_running(environment):
     if "GNUPGHOME" not in environment:
         return False
@@ -159,7 +168,7 @@ def check_release(source, keyrings, failures):
     cases = release_cases()
     if all(shutil.which(tool) for tool in SIGNING):
         cases += key_cases(keyrings)
-    has = {"room": shutil.disk_usage(tempfile.gettempdir()).free >= 2050 * 2**20}
+    has = {"room": shutil.disk_usage(tempfile.gettempdir()).free >= room_asked(source)}
     missing = {tool for needed in NEEDS.values() for tool in needed
                if not has.get(tool, shutil.which(tool))}
     if missing:
