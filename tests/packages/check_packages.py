@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the names of packages and what each holds, reading them with the field's tools:
-dpkg-deb, lintian and hardening-check for Debian packages, Python's tarfile and zipfile for
-archives, and check_elf.py (readelf) for the portable archives' executables.
+dpkg-deb, lintian and hardening-check for Debian packages, dscverify for an upload's sizes and
+sums, Python's tarfile and zipfile for archives, and check_elf.py (readelf) for the portable
+archives' executables.
 
 Usage: check_packages.py --version VERSION --epoch SECONDS [--self-contained] PACKAGE...
        check_packages.py --version VERSION --epoch SECONDS [--self-contained] \
@@ -26,8 +27,8 @@ whose times go in steps of two seconds, still dates its members within the step 
 - rpsls_VERSION.dsc: the Debian source package, which lintian passes but for the missing
   copyright file; its rpsls_VERSION.tar.xz beside it holds the same tree as the source release.
 - rpsls_VERSION_ARCH.changes (amd64, arm64 or source): every file that it names lies beside it
-  with the size and SHA-256 that it gives, and lintian passes the upload that it describes but
-  for the missing copyright file.
+  with the size and sums that it gives (dscverify, which checks a .dsc that it names the same
+  way), and lintian passes the upload that it describes but for the missing copyright file.
 Every archive, and the files of every .deb, lists its members sorted by path, all owned by root
 (0/0) and all dated at the release's moment (--epoch). The documents are the player's: no build
 notes.
@@ -35,7 +36,6 @@ notes.
 
 import argparse
 import gzip
-import hashlib
 import io
 import os
 import re
@@ -168,24 +168,14 @@ def check_dsc(path, version, epoch, *_):
 
 
 def check_changes(path, *_):
-    """A .changes as an upload takes it: the files that it names beside it, and lintian's view of
-    them all."""
-    fields = path.read_text()
-    listed = re.search(r"^Checksums-Sha256:\n((?: .*\n)+)", fields, re.M)
-    if not listed:
-        raise Failure("no Checksums-Sha256 field")
-    for line in listed.group(1).splitlines():
-        digest, size, name = line.split()
-        named = path.with_name(name)
-        if not named.is_file():
-            raise Failure("names %s, which is not beside it" % name)
-        if named.stat().st_size != int(size) or sha256(named) != digest:
-            raise Failure("names %s with a size or SHA-256 that it does not have" % name)
+    """A .changes as an upload takes it: dscverify finds every file that it names beside it with
+    the sizes and sums that it gives (and those that a .dsc it names gives), and lintian passes
+    them all. The signatures are checked where there are any: tools/release --sign."""
+    if not shutil.which("dscverify"):
+        raise Failure("dscverify (devscripts), which checks the .changes, is not installed")
+    if run_tool(["dscverify", "--no-conf", "--no-sig-check", str(path)]) != 0:
+        raise Failure("dscverify found a file that it names missing or different")
     lintian(path, LINTIAN_ALLOWED + "," + LINTIAN_ALLOWED_IN_SOURCE)
-
-
-def sha256(path):
-    return hashlib.sha256(path.read_bytes()).hexdigest()
 
 
 def lintian(path, allowed):
