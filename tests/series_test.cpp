@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -111,6 +112,9 @@ Played play(const std::string& input, const std::vector<Choice>& computer) {
     return play(in, computer);
 }
 
+constexpr std::array<std::string_view, 3> allPrompts{targetPrompt.piece(0), choicePrompt.piece(0),
+                                                    playAgainPrompt.piece(0)};
+
 // Where the output must be flushed: after every line feed that ends a line, and after every
 // prompt, before its answer is read; nowhere else. (The round header's leading line feed is part
 // of its text, not a line end.)
@@ -124,8 +128,7 @@ std::vector<std::size_t> flushPoints(const std::string& output) {
             points.push_back(at + 1);
         }
     }
-    for (const std::string_view prompt :
-         {targetPrompt.piece(0), choicePrompt.piece(0), playAgainPrompt.piece(0)}) {
+    for (const std::string_view prompt : allPrompts) {
         for (std::size_t at = output.find(prompt); at != std::string::npos;
              at = output.find(prompt, at + 1)) {
             points.push_back(at + prompt.size());
@@ -165,6 +168,64 @@ INSTANTIATE_TEST_SUITE_P(Transcripts, SeriesTranscript, testing::ValuesIn(transc
                          [](const testing::TestParamInfo<std::string>& transcript) {
                              return transcript.param;
                          });
+
+std::string withoutColours(const std::string& output) {
+    std::string plain;
+    for (std::size_t at = 0; at < output.size(); ++at) {
+        if (output[at] == '\x1b') {
+            at = output.find('m', at);
+        } else {
+            plain += output[at];
+        }
+    }
+    return plain;
+}
+
+// The series that README.md shows, as a terminal shows it without its colours: each answer
+// stands behind its question, and the Enter that ends it, echoed, ends the question's line.
+Transcript readmeSeries() {
+    std::ifstream file(RPSLS_README, std::ios::binary);
+    EXPECT_TRUE(file) << "cannot open " << RPSLS_README;
+    Transcript shown;
+    const std::string computerChose = withoutColours(std::string(computerChoiceLine.piece(0)));
+    bool inBlock = false;
+    for (std::string line; std::getline(file, line);) {
+        if (!inBlock) {
+            inBlock = line == "```text output=series";
+            continue;
+        }
+        if (line == "```") {
+            return shown;
+        }
+        if (line.starts_with(computerChose)) {
+            const std::string name = line.substr(computerChose.size());
+            for (Choice gesture = Rock; gesture <= Spock; ++gesture) {
+                if (choiceName(gesture) == name) {
+                    shown.computer.push_back(gesture);
+                }
+            }
+        }
+        const auto question = std::find_if(
+            allPrompts.begin(), allPrompts.end(), [&](std::string_view prompt) {
+                return line.size() > prompt.size() && line.starts_with(prompt);
+            });
+        if (question == allPrompts.end()) {
+            shown.output += line + '\n';
+        } else {
+            shown.output += *question;
+            shown.input += line.substr(question->size()) + '\n';
+        }
+    }
+    ADD_FAILURE() << "README.md shows no series, in a block from ```text output=series to ```";
+    return shown;
+}
+
+TEST(ReadmeSeries, IsWhatTheGameWritesForItsAnswersAndGestures) {
+    const Transcript shown = readmeSeries();
+    const Played played = play(shown.input, shown.computer);
+    EXPECT_EQ(withoutColours(played.output), shown.output);
+    EXPECT_EQ(played.gesturesDrawn, shown.computer.size());
+}
 
 TEST(PlayAgain, GoesOnOnlyOnYOrCapitalY) {
     struct Case {

@@ -9,7 +9,8 @@ the cases that reach the changelog need dpkg-parsechangelog (dpkg-dev), the git 
 cases gpg: where one is missing (a machine with a group's install line alone, or a packager's
 build) those cases are left out and the test says so, and the others run. tools/build-record and
 tools/no-cmake-warning must fail on a missing input, and tools/render-guide must write where its
-caller stands.
+caller stands. tools/doc-commands, in a copy of the documents with one fault planted in each,
+must refuse every block that it cannot run or mark (where /usr/bin/python3 has markdown_it).
 
 Usage: tools_test.py SOURCE_DIR
 """
@@ -254,6 +255,59 @@ def check_small_tools(source, failures):
                 failures.append("tools/%s: --help status %d, --bogus status %d"
                                 % (tool, helped.returncode, refused.returncode))
 
+# Each planted fault: the document, the text that it replaces (None: its end), what replaces it,
+# and the words of the refusal. Every document keeps its other blocks, so that the fault alone fails the check.
+DOCUMENT_FAULTS = [
+    ("doc/DEVELOPING.md", "\n## ", "\n- a list item:\n\n  ```\n  sudo apt-get install -y "
+     "python3-markdown\n  ```\n\n## ", "a block without a mark"),
+    ("README.md", "\n## ", "\n~~~\nrpsls\n~~~\n\n## ", "a block without a mark"),
+    ("doc/rpsls.6.in", "\n.SH EXAMPLES\n", "\n.nf\nrpsls\n.fi\n.SH EXAMPLES\n",
+     "a .nf display without a mark"),
+    ("doc/rpsls.6.in", "\n.EE\n.PP\nplays", "\n.PP\nplays", "a .EX display without its .EE"),
+    ("README.md", "\n## ", "\n````sh run=test\nrpsls\n````\nprose\n```sh\nrpsls\n```\n\n## ",
+     "a block marked 'sh'"),
+    ("README.md", "\n## ", "\n```sh run=test\nrpsls\n", "a block before it never closes"),
+    ("bench/README.md", None, "\n```sh run=bench\nrpsls\n", "a block that never closes"),
+    ("README.md", "\n## ", "\nText:\n\n    rpsls\n\n## ", "an indented code block"),
+    ("README.md", "```text output=series", "```text output=other", "which no test plays"),
+    ("README.md", "```text output=series", "  ```text output=series",
+     "stands at the left margin"),
+]
+
+
+def check_doc_commands(source, failures):
+    if subprocess.run(["/usr/bin/python3", "-c", "import markdown_it"], check=False,
+                      stderr=subprocess.DEVNULL).returncode:
+        print("(no markdown_it for /usr/bin/python3 here: tools/doc-commands's cases are left "
+              "out)")
+        return
+    documents = ("README.md", "doc/DEVELOPING.md", "bench/README.md", ".ci/README.md",
+                 "debian/README.source", "doc/rpsls.6.in", "tools/doc-commands")
+    for document, old, new, refusal in DOCUMENT_FAULTS:
+        with tempfile.TemporaryDirectory() as scratch_name:
+            scratch = Path(scratch_name)
+            for name in documents:
+                (scratch / name).parent.mkdir(parents=True, exist_ok=True)
+                shutil.copy2(source / name, scratch / name)
+            text = (scratch / document).read_text()
+            (scratch / document).write_text(text + new if old is None else
+                                            text.replace(old, new, 1))
+            got = run([str(scratch / "tools" / "doc-commands"), "check"], scratch)
+            if got.returncode != 1 or refusal not in got.stderr:
+                failures.append("tools/doc-commands check on %s with %r: status %d, %r"
+                                % (document, new, got.returncode, got.stderr))
+    tool = str(source / "tools" / "doc-commands")
+    for arguments in (["kind"], ["commands"], ["commands", "--set"],
+                      ["commands", "--set", "NAME", "test"], ["commands", "no-such-group"]):
+        got = run([tool, *arguments], source)
+        if got.returncode != 2 or "tools/doc-commands: " not in got.stderr or \
+                "Traceback" in got.stderr:
+            failures.append("tools/doc-commands %s: status %d, %r"
+                            % (" ".join(arguments), got.returncode, got.stderr))
+    got = run([tool, "commands", "--set", "VERSION=1.2.3", "source-release"], source)
+    if "rpsls-1.2.3.tar.gz" not in got.stdout:
+        failures.append("tools/doc-commands did not put VERSION in: %r" % got.stdout)
+
 
 def main():
     source = Path(sys.argv[1]).resolve()
@@ -261,11 +315,12 @@ def main():
     with tempfile.TemporaryDirectory() as keyrings:
         check_release(source, Path(keyrings), failures)
     check_small_tools(source, failures)
+    check_doc_commands(source, failures)
     for failure in failures:
         print("FAIL " + failure)
     if not failures:
         print("ok: tools/release refuses every wrong start at once, changing nothing; the small "
-              "tools fail on a missing input")
+              "tools fail on a missing input; tools/doc-commands refuses every block that it cannot run")
     return 1 if failures else 0
 
 
