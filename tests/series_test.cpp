@@ -113,7 +113,7 @@ Played play(const std::string& input, const std::vector<Choice>& computer) {
 }
 
 constexpr std::array<std::string_view, 3> allPrompts{targetPrompt.piece(0), choicePrompt.piece(0),
-                                                    playAgainPrompt.piece(0)};
+                                                     playAgainPrompt.piece(0)};
 
 // Where the output must be flushed: after every line feed that ends a line, and after every
 // prompt, before its answer is read; nowhere else. (The round header's leading line feed is part
@@ -205,8 +205,8 @@ Transcript readmeSeries() {
                 }
             }
         }
-        const auto question = std::find_if(
-            allPrompts.begin(), allPrompts.end(), [&](std::string_view prompt) {
+        const auto question =
+            std::find_if(allPrompts.begin(), allPrompts.end(), [&](std::string_view prompt) {
                 return line.size() > prompt.size() && line.starts_with(prompt);
             });
         if (question == allPrompts.end()) {
