@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""The end of input typed in a real terminal under Wine, as the README tells it, in an
+"""The end of input typed in a real terminal under Wine, as the man page tells it, in an
 interactive bash inside tmux:
 - Ctrl-Z alone: Wine 8 (Debian 12) leaves the terminal's suspend character on, and the shell
   stops the game as a job; Wine 10 (Debian 13) reads it, and Ctrl-Z then Enter ends the series
   with the final score and status 0, as on Windows;
 - after `stty susp undef`, Ctrl-Z then Enter ends it so under either.
+Where Ctrl-Z then Enter ends the series, the final score stands on the line after the question's.
 
 Usage: terminal.py -- EMULATOR... GAME   (exits 77 where tmux is missing)
 """
@@ -79,12 +80,16 @@ def wine_major(emulator):
 
 
 def ends_the_series(terminal, marker, keys):
-    """The game ended with the final score and status 0, its status shown after `marker`=."""
+    """The game ended with the final score and status 0, its status shown after `marker`=. The
+    Enter after Ctrl-Z ends the question's line, so the final score starts a line of its own."""
     ended = terminal.wait_for(r"%s=(\d+)" % marker, "%s, which ends the input" % keys)
     screen = terminal.screen()
     if ended.group(1) != "0" or FINAL_SCORE not in screen:
         raise Failure("%s did not end the series with the final score and status 0; the "
                       "screen:\n%s" % (keys, screen))
+    if re.search(PROMPT + ".*" + re.escape(FINAL_SCORE), screen):
+        raise Failure("%s left the final score on the question's line; the screen:\n%s"
+                      % (keys, screen))
 
 
 def main():
