@@ -22,12 +22,18 @@ if(NOT RPSLS_VERSION MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+$")
                         "MAJOR.MINOR.PATCH, three numbers (1.0.1, say), as rpsls's versions are")
 endif()
 
+# The trailer's form, in words and as an example. CMake folds blanks when it wraps a message, but
+# keeps a line that starts with blanks as it stands.
+string(CONCAT rpsls_trailer_rule
+       "a blank, two dashes, a blank, the name, a blank, the email address in angle brackets, "
+       "two blanks (not one), and the date, as in:\n"
+       "  ' -- NAME <EMAIL>  Day, DD Mon YYYY HH:MM:SS +HHMM'")
 # The newest entry runs up to the next line that starts an entry (a name at the line's start).
 string(REGEX REPLACE "\n[a-z0-9].*" "" rpsls_newest_entry "${rpsls_changelog}")
 string(FIND "${rpsls_newest_entry}" "\n -- " rpsls_trailer_at)
 if(rpsls_trailer_at LESS 0)
     message(FATAL_ERROR "debian/changelog: the newest entry, for ${RPSLS_VERSION}, has no trailer "
-                        "line (' -- NAME <EMAIL>  Day, DD Mon YYYY HH:MM:SS +HHMM')")
+                        "line: ${rpsls_trailer_rule}")
 endif()
 string(SUBSTRING "${rpsls_newest_entry}" 0 ${rpsls_trailer_at} rpsls_before_trailer)
 string(REGEX MATCHALL "\n" rpsls_line_ends "${rpsls_before_trailer}")
@@ -48,8 +54,7 @@ if(rpsls_trailer MATCHES "${rpsls_trailer_pattern}")
 endif()
 if(NOT rpsls_trailer MATCHES "${rpsls_trailer_pattern}" OR month_index LESS 0)
     message(FATAL_ERROR "debian/changelog line ${rpsls_trailer_line}: the trailer of the newest "
-                        "entry is not ' -- NAME <EMAIL>  Day, DD Mon YYYY HH:MM:SS +HHMM', two "
-                        "blanks before the day's name: '${rpsls_trailer}'")
+                        "entry is not ${rpsls_trailer_rule}\nIt is:\n  '${rpsls_trailer}'")
 endif()
 set(day ${CMAKE_MATCH_1})
 set(month_name ${CMAKE_MATCH_2})

@@ -90,6 +90,17 @@ def main():
                 failures.append("a trailer %s was not refused at its line: %r %r"
                                 % (why, got.stdout, got.stderr))
 
+        # One blank before the date, the usual slip, is refused with the rule in words, and the
+        # example and the line as they stand: CMake folds blanks only where it wraps a line.
+        changelog = write(folder, "changelog", ENTRY.format(version="1.2.3", moment="X").replace(
+            ">  X", "> Fri, 01 Jan 2027 02:00:00 +0530"))
+        got = read(cmake, reader, changelog, without_epoch)
+        if got.returncode == 0 or "two blanks (not one)" not in " ".join(got.stderr.split()) or \
+                "' -- NAME <EMAIL>  Day, DD Mon YYYY HH:MM:SS +HHMM'" not in got.stderr or \
+                "> Fri, 01 Jan 2027 02:00:00 +0530'" not in got.stderr:
+            failures.append("a trailer with one blank before the date was not refused with the "
+                            "rule in words: %r" % got.stderr)
+
         # Moments that the calendar lacks, which dpkg's reader would carry over or take as
         # they stand; CMake folds its message's lines, so the words are compared unfolded.
         for moment, words in (
