@@ -256,7 +256,8 @@ def check_small_tools(source, failures):
                                 % (tool, helped.returncode, refused.returncode))
 
 # Each planted fault: the document, the text that it replaces (None: its end), what replaces it,
-# and the words of the refusal. Every document keeps its other blocks, so that the fault alone fails the check.
+# and the words of the refusal. Every document keeps its other blocks, so that the fault alone
+# fails the check.
 DOCUMENT_FAULTS = [
     ("doc/DEVELOPING.md", "\n## ", "\n- a list item:\n\n  ```\n  sudo apt-get install -y "
      "python3-markdown\n  ```\n\n## ", "a block without a mark"),
@@ -320,7 +321,8 @@ def main():
         print("FAIL " + failure)
     if not failures:
         print("ok: tools/release refuses every wrong start at once, changing nothing; the small "
-              "tools fail on a missing input; tools/doc-commands refuses every block that it cannot run")
+              "tools fail on a missing input; tools/doc-commands refuses every block that it "
+              "cannot run")
     return 1 if failures else 0
 
 
