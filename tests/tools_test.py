@@ -10,7 +10,9 @@ cases gpg: where one is missing (a machine with a group's install line alone, or
 build) those cases are left out and the test says so, and the others run. tools/build-record and
 tools/no-cmake-warning must fail on a missing input, and tools/render-guide must write where its
 caller stands. tools/doc-commands, in a copy of the documents with one fault planted in each,
-must refuse every block that it cannot run or mark (where /usr/bin/python3 has markdown_it).
+must refuse every block that it cannot run or mark (where /usr/bin/python3 has markdown_it), and
+the guide's lines for a new version must give git an identity where it has none and keep one
+that is set.
 
 Usage: tools_test.py SOURCE_DIR
 """
@@ -308,6 +310,40 @@ def check_doc_commands(source, failures):
     got = run([tool, "commands", "--set", "VERSION=1.2.3", "source-release"], source)
     if "rpsls-1.2.3.tar.gz" not in got.stdout:
         failures.append("tools/doc-commands did not put VERSION in: %r" % got.stdout)
+    check_new_version_identity(tool, source, failures)
+
+
+def check_new_version_identity(tool, source, failures):
+    """The guide's lines for a new version give git the Maintainer's identity where it has none,
+    for the clone alone, and keep one that is set."""
+    if not shutil.which("git"):
+        print("(no git here: the case of the new version's git identity is left out)")
+        return
+    lines = run([tool, "commands", "next-release"], source).stdout.splitlines()
+    identity = "\n".join(line for line in lines if line.startswith("git config "))
+    for before in (None, ("A Tester", "tester@example.invalid")):
+        with tempfile.TemporaryDirectory() as scratch_name:
+            scratch = Path(scratch_name)
+            (scratch / "home").mkdir()
+            environment = dict(os.environ, HOME=str(scratch / "home"), GIT_CONFIG_NOSYSTEM="1")
+            for name in ("GIT_AUTHOR_NAME", "GIT_AUTHOR_EMAIL", "GIT_COMMITTER_NAME",
+                         "GIT_COMMITTER_EMAIL", "EMAIL", "XDG_CONFIG_HOME"):
+                environment.pop(name, None)
+            run(["git", "init", "-q", "clone"], scratch, environment)
+            if before:
+                run(["git", "config", "--global", "user.name", before[0]], scratch, environment)
+                run(["git", "config", "--global", "user.email", before[1]], scratch,
+                    environment)
+            got = run(["bash", "-e", "-c", identity], scratch / "clone", environment)
+            after = tuple(run(["git", "config", key], scratch / "clone", environment).stdout
+                          .strip() for key in ("user.name", "user.email"))
+            expected = before or ("The rpsls developers", "rpsls@example.invalid")
+            local = run(["git", "config", "--local", "--list"], scratch / "clone",
+                        environment).stdout
+            if got.returncode != 0 or after != expected or (before and "user." in local):
+                failures.append("the new version's git lines, with %s set before: status %d, "
+                                "identity %r, the clone's own configuration %r"
+                                % (before or "nothing", got.returncode, after, local))
 
 
 def main():
