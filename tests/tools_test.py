@@ -4,19 +4,22 @@
 tools/release runs in a throwaway checkout that holds what it reads before it builds (tools/,
 cmake/, debian/) and a file of the user's that git does not track; each case makes one mistake,
 and tools/release must refuse it with its words and its status before it makes anything: no DIR,
-no folder in TMPDIR, the checkout unchanged. The checkout is a git one where git is installed;
-the cases that reach the changelog need dpkg-parsechangelog (dpkg-dev), the git case git, the key
-cases gpg: where one is missing (a machine with a group's install line alone, or a packager's
-build) those cases are left out and the test says so, and the others run. tools/build-record and
-tools/no-cmake-warning must fail on a missing input, and tools/render-guide must write where its
-caller stands. tools/doc-commands, in a copy of the documents with one fault planted in each,
-must refuse every block that it cannot run or mark (where /usr/bin/python3 has markdown_it), and
-the guide's lines for a new version must give git an identity where it has none and keep one
-that is set.
+nothing in TMPDIR (a folder whose path is 100 characters long), the checkout unchanged, and no
+gpg-agent left running. The checkout is a git one where git is installed; the cases that reach
+the changelog need dpkg-parsechangelog (dpkg-dev), the git case git, the key cases gpg, and the
+case of a second release into one DIR the release's namespace (an ordinary user with sub-ids, the
+release's tools and its memory): where one is missing (a machine with a group's install line
+alone, a packager's build, or root) those cases are left out and the test says so, and the others
+run. tools/build-record and tools/no-cmake-warning must fail on a missing input, and
+tools/render-guide must write where its caller stands and refuse a folder. tools/doc-commands, in
+a copy of the documents with one fault planted in each, must refuse every block that it cannot
+run or mark (where /usr/bin/python3 has markdown_it), and the guide's lines for a new version
+must give git an identity where it has none and keep one that is set.
 
 Usage: tools_test.py SOURCE_DIR
 """
 
+import fcntl
 import os
 import re
 import shutil
@@ -66,38 +69,44 @@ def rewrite_changelog(folder, old, new):
     changelog.write_text(text.replace(old, new, 1))
 
 
-# What tools/release --sign asks for before it tries the key.
-SIGNING = {"gpg", "gpgconf", "gpg-connect-agent", "gpgv", "debsign", "dscverify"}
-# The cases that reach the changelog, and what they need beyond what every case needs: "room" is
-# the room that tools/release asks of TMPDIR, which a builder's disk may lack.
+# The cases that reach the changelog, and what they need beyond what every case needs: "gpg"
+# for the key cases, and "namespace" for those that reach the release's namespace, which needs an
+# ordinary user with sub-ids, the release's tools and its memory.
 NEEDS = {
-    "an UNRELEASED entry": {"dpkg-parsechangelog", "room"},
-    "an entry in another name": {"dpkg-parsechangelog", "room"},
-    "a version with a Debian revision": {"dpkg-parsechangelog", "room"},
-    "an uncommitted mode change": {"dpkg-parsechangelog", "git", "room"},
-    "--sign with an unknown key": {"dpkg-parsechangelog", "room"} | SIGNING,
-    "--sign with an expired key": {"dpkg-parsechangelog", "room"} | SIGNING,
-    "--sign with a key whose secret part is missing": {"dpkg-parsechangelog", "room"} | SIGNING,
+    "an UNRELEASED entry": {"dpkg-parsechangelog"},
+    "an entry in another name": {"dpkg-parsechangelog"},
+    "a version with a Debian revision": {"dpkg-parsechangelog"},
+    "SOURCE_DATE_EPOCH in milliseconds": {"dpkg-parsechangelog"},
+    "an uncommitted mode change": {"dpkg-parsechangelog", "git"},
+    "a relative DIR, from where the caller stands": {"dpkg-parsechangelog"},
+    "DIR not empty": {"dpkg-parsechangelog"},
+    "DIR a file": {"dpkg-parsechangelog"},
+    "DIR in the source tree": {"dpkg-parsechangelog"},
+    "--sign with an unknown key": {"dpkg-parsechangelog", "gpg"},
+    "--sign with an expired key": {"dpkg-parsechangelog", "gpg"},
+    "--sign with a key whose secret part is missing": {"dpkg-parsechangelog", "gpg"},
+    "--sign with an address of two keys that can sign": {"dpkg-parsechangelog", "gpg"},
+    "--sign with a subkey that is not there": {"dpkg-parsechangelog", "gpg"},
+    "a tool of the release missing": {"dpkg-parsechangelog", "tools"},
+    "a second release into one DIR": {"dpkg-parsechangelog", "namespace"},
+    "run by root": {"dpkg-parsechangelog", "tools"},
 }
+LONG_TMPDIR = 100
 
 
-def release_cases():
+def release_cases(is_root):
     """(name, arguments, environment changes, checkout change, status, words)."""
-    return [
+    cases = [
         ("--help", ["--help"], {}, None, 0, "usage: tools/release [--verbose] [--sign KEY] DIR"),
         ("an unknown option", ["--sing", "{out}"], {}, None, 2, "no option --sing"),
         ("no DIR", [], {}, None, 2, "usage: tools/release [--verbose] [--sign KEY] DIR"),
         ("--sign without a KEY", ["--sign"], {}, None, 2, "--sign takes a KEY"),
-        ("TMPDIR missing", ["{out}"], {"TMPDIR": "{scratch}/missing"}, None, 1,
-         "(TMPDIR) is not a folder that you can write in"),
-        ("TMPDIR with a blank", ["{out}"], {"TMPDIR": "{scratch}/a blank"}, None, 1,
-         "has a character other than letters"),
         ("DIR in the source tree", ["{checkout}/out"], {}, None, 1,
          "lies in the source tree"),
-        ("TMPDIR in the source tree", ["{out}"], {"TMPDIR": "{checkout}/debian"}, None, 1,
-         "lies in the source tree"),
-        ("DIR not empty", ["{scratch}/full"], {}, None, 1, "is not empty"),
+        ("DIR not empty", ["{scratch}/full"], {}, None, 1, "{scratch}/full is not empty"),
         ("DIR a file", ["{scratch}/file"], {}, None, 1, "is not a folder"),
+        ("a relative DIR, from where the caller stands", ["../full"], {"cwd": "{scratch}/here"},
+         None, 1, "{scratch}/full is not empty"),
         ("an UNRELEASED entry", ["{out}"], {},
          lambda folder: rewrite_changelog(folder, ") unstable;", ") UNRELEASED;"), 1,
          "is UNRELEASED (dch's default)"),
@@ -110,22 +119,35 @@ def release_cases():
                                           "urgency=medium\n\n  * x\n\n -- A <a@b.c>  Fri, 01 Jan "
                                           "2027 10:00:00 +0000\n\nrpsls ("), 1,
          "is not MAJOR.MINOR.PATCH"),
+        ("SOURCE_DATE_EPOCH in milliseconds", ["{out}"], {"SOURCE_DATE_EPOCH": "1798223403000"},
+         None, 1, "SOURCE_DATE_EPOCH=1798223403000 is no moment that every package can carry"),
         ("an uncommitted mode change", ["{out}"], {},
          lambda folder: os.chmod(folder / "debian" / "control", 0o755), 1,
          "the checkout differs from commit"),
+        ("a tool of the release missing", ["{out}"], {"PATH": "{scratch}/without-mmdebstrap"},
+         None, 1, "needs mmdebstrap, which doc/DEVELOPING.md's"),
     ]
+    if is_root:
+        cases.append(("run by root", ["{out}"], {}, None, 1,
+                      "runs as an ordinary user, not as root"))
+    else:
+        cases.append(("a second release into one DIR", ["{scratch}/locked"], {}, None, 1,
+                      "another release is writing into {scratch}/locked"))
+    return cases
 
 
 def key_cases(keyrings):
-    """Keys that gpg cannot sign with, in keyrings made here: the release must refuse each with
-    gpg's reason, and leave no gpg-agent of its own running."""
+    """Keys that cannot sign, or not alone, in keyrings made here: the release must refuse each
+    before it asks for a passphrase, and start no gpg-agent."""
     gpg = ["gpg", "--batch", "--quiet", "--passphrase", ""]
     full, public = keyrings / "full", keyrings / "public"
     for home in (full, public):
         home.mkdir(mode=0o700)
     made = dict(os.environ, GNUPGHOME=str(full))
     for name, expiry in (("Signer <signer@example.invalid>", "1d"),
-                         ("Expired <expired@example.invalid>", "seconds=1")):
+                         ("Expired <expired@example.invalid>", "seconds=1"),
+                         ("Twice <twice@example.invalid>", "1d"),
+                         ("Twice again <twice@example.invalid>", "1d")):
         subprocess.run(gpg + ["--quick-gen-key", name, "ed25519", "sign", expiry], env=made,
                        check=True, stderr=subprocess.DEVNULL)
     exported = subprocess.run(["gpg", "--batch", "--export", "signer@example.invalid"], env=made,
@@ -139,22 +161,22 @@ def key_cases(keyrings):
     return [
         ("--sign with an unknown key", ["--sign", "nobody@example.invalid", "{out}"],
          {"GNUPGHOME": str(full)}, None, 1,
-         "gpg cannot sign with the key nobody@example.invalid: gpg: skipped"),
+         "gpg finds no key nobody@example.invalid in the keyring"),
         ("--sign with an expired key", ["--sign", "expired@example.invalid", "{out}"],
-         {"GNUPGHOME": str(full)}, None, 1, "Unusable secret key"),
+         {"GNUPGHOME": str(full)}, None, 1,
+         "Expired <expired@example.invalid> has expired"),
         ("--sign with a key whose secret part is missing",
          ["--sign", "signer@example.invalid", "{out}"], {"GNUPGHOME": str(public)}, None, 1,
-         "gpg cannot sign with the key signer@example.invalid: gpg: skipped "
-         "\"signer@example.invalid\": No secret key"),
+         "Signer <signer@example.invalid> has no valid signing key whose secret part is in the "
+         "keyring"),
+        ("--sign with an address of two keys that can sign",
+         ["--sign", "twice@example.invalid", "{out}"], {"GNUPGHOME": str(full)}, None, 1,
+         "twice@example.invalid names 2 keys that can sign; name one by its fingerprint"),
+        ("--sign with a subkey that is not there",
+         ["--sign", "0123456789ABCDEF0123456789ABCDEF01234567!", "{out}"],
+         {"GNUPGHOME": str(full)}, None, 1,
+         "gpg finds no key 0123456789ABCDEF0123456789ABCDEF01234567! in the keyring"),
     ]
-
-
-def room_asked(source):
-    """The bytes that tools/release asks of a TMPDIR that DIR shares, as its script states them."""
-    script = (source / "tools" / "release").read_text()
-    work, out = (int(re.search(r"\b%s=(\d+)" % name, script).group(1))
-                 for name in ("work_room", "out_room"))
-    return (work + out) * 2**20
 
 
 def agent_running(environment):
@@ -166,12 +188,48 @@ def agent_running(environment):
     return answer.startswith("D ")
 
 
+def release_tools():
+    """Whether the tools that the release runs outside its system are here."""
+    return all(shutil.which(tool) for tool in ("tar", "zstd", "mmdebstrap", "apt-get", "unshare",
+                                                "setpriv", "flock", "newuidmap", "newgidmap"))
+
+
+def namespace_possible(source):
+    """Whether this user can reach the release's namespace: an ordinary user with sub-ids, the
+    release's tools, and the memory that it asks."""
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        return False
+    script = (source / "tools" / "release").read_text()
+    asked = int(re.search(r"\bmemory_needed=(\d+)", script).group(1))
+    with open("/proc/meminfo") as meminfo:
+        free = sum(int(line.split()[1]) for line in meminfo
+                   if line.startswith(("MemAvailable:", "SwapFree:"))) // 1024
+    if free < asked or not release_tools():
+        return False
+    return subprocess.run(["unshare", "--map-user=%d" % os.getuid(), "--map-users=auto",
+                           "--map-group=%d" % os.getgid(), "--map-groups=auto", "true"],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                          check=False).returncode == 0
+
+
+def path_without(folder, tool):
+    """A folder of links to every command on PATH but TOOL, for a PATH that lacks it."""
+    folder.mkdir()
+    for directory in os.environ.get("PATH", "").split(os.pathsep):
+        if not os.path.isdir(directory):
+            continue
+        for name in os.listdir(directory):
+            target = Path(directory) / name
+            if name != tool and not (folder / name).exists() and os.access(target, os.X_OK):
+                (folder / name).symlink_to(target)
+
+
 def check_release(source, keyrings, failures):
     is_root = hasattr(os, "geteuid") and os.geteuid() == 0
-    cases = release_cases()
-    if all(shutil.which(tool) for tool in SIGNING):
+    cases = release_cases(is_root)
+    if shutil.which("gpg"):
         cases += key_cases(keyrings)
-    has = {"room": shutil.disk_usage(tempfile.gettempdir()).free >= room_asked(source)}
+    has = {"namespace": namespace_possible(source), "tools": release_tools()}
     missing = {tool for needed in NEEDS.values() for tool in needed
                if not has.get(tool, shutil.which(tool))}
     if missing:
@@ -179,49 +237,62 @@ def check_release(source, keyrings, failures):
             " or ".join(sorted(missing)),
             "; ".join(name for name, needed in NEEDS.items() if needed & missing)))
         cases = [case for case in cases if not NEEDS.get(case[0], set()) & missing]
-    if not is_root:
-        cases.append(("TMPDIR not writable", ["{out}"], {"TMPDIR": "{scratch}/read-only"}, None,
-                      1, "(TMPDIR) is not a folder that you can write in"))
     for name, arguments, changes, change, status, words in cases:
-        with tempfile.TemporaryDirectory() as scratch_name:
-            scratch = Path(scratch_name)
-            checkout = scratch / "checkout"
-            checkout.mkdir()
-            make_checkout(source, checkout, with_git="git" not in missing)
-            (scratch / "temporary").mkdir()
-            (scratch / "a blank").mkdir()
-            (scratch / "read-only").mkdir(mode=0o555)
-            (scratch / "full").mkdir()
-            (scratch / "full" / "mine").write_text("the user's\n")
-            (scratch / "file").write_text("the user's\n")
-            if change:
-                change(checkout)
-            # The user's own file, which git does not track.
-            (checkout / "build" / "notes").write_text("the user's notes\n")
-            places = {"out": str(scratch / "out"), "scratch": str(scratch),
-                      "checkout": str(checkout)}
-            # A keyring is the case's own, or none.
-            environment = {key: value for key, value in os.environ.items()
-                           if key != "GNUPGHOME"}
-            environment["TMPDIR"] = str(scratch / "temporary")
-            environment.update({key: value.format(**places) for key, value in changes.items()})
-            before = snapshot(scratch)
-            got = run([str(checkout / "tools" / "release")] +
-                      [argument.format(**places) for argument in arguments],
-                      checkout, environment)
-            said = " ".join((got.stdout + got.stderr).split())
-            if got.returncode != status or words not in said:
-                failures.append("tools/release, %s: status %d, expected %d with %r: %r"
-                                % (name, got.returncode, status, words, said[-600:]))
-            if agent_running(environment):
-                failures.append("tools/release, %s: left a gpg-agent running" % name)
-            after = snapshot(scratch)
-            if after != before:
-                changed = sorted(set(before.items()) ^ set(after.items()))
-                failures.append("tools/release, %s: changed %s" % (
-                    name, sorted({path for path, _ in changed})))
-    if is_root:
-        print("(as root, who can write anywhere: no case of a TMPDIR that cannot be written)")
+        # A temporary folder whose path is LONG_TMPDIR characters long, as the release's TMPDIR:
+        # nothing that the release or this test makes below it may need a shorter path.
+        with tempfile.TemporaryDirectory() as base:
+            temporary = Path(base) / ("t" * (LONG_TMPDIR - len(base) - 1))
+            temporary.mkdir()
+            with tempfile.TemporaryDirectory(dir=temporary) as scratch_name:
+                check_release_case(source, Path(scratch_name), temporary, name, arguments,
+                                   changes, change, status, words, "git" not in missing,
+                                   failures)
+
+
+def check_release_case(source, scratch, temporary, name, arguments, changes, change, status,
+                       words, with_git, failures):
+    checkout = scratch / "checkout"
+    checkout.mkdir()
+    make_checkout(source, checkout, with_git)
+    for folder in ("here", "full", "locked"):
+        (scratch / folder).mkdir()
+    (scratch / "full" / "mine").write_text("the user's\n")
+    (scratch / "file").write_text("the user's\n")
+    if name == "a tool of the release missing":
+        path_without(scratch / "without-mmdebstrap", "mmdebstrap")
+    if change:
+        change(checkout)
+    # The user's own file, which git does not track.
+    (checkout / "build" / "notes").write_text("the user's notes\n")
+    places = {"out": str(scratch / "out"), "scratch": str(scratch), "checkout": str(checkout)}
+    # A keyring is the case's own, or none.
+    environment = {key: value for key, value in os.environ.items()
+                   if key not in ("GNUPGHOME", "SOURCE_DATE_EPOCH")}
+    environment["TMPDIR"] = str(temporary)
+    environment.update({key: value.format(**places) for key, value in changes.items()})
+    cwd = environment.pop("cwd", str(checkout))
+    before = snapshot(scratch)
+    lock = os.open(scratch / "locked", os.O_RDONLY)
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        got = run([str(checkout / "tools" / "release")] +
+                  [argument.format(**places) for argument in arguments], cwd, environment)
+    finally:
+        os.close(lock)
+    said = " ".join((got.stdout + got.stderr).split())
+    if got.returncode != status or words.format(**places) not in said:
+        failures.append("tools/release, %s: status %d, expected %d with %r: %r"
+                        % (name, got.returncode, status, words.format(**places), said[-600:]))
+    if agent_running(environment):
+        failures.append("tools/release, %s: left a gpg-agent running" % name)
+    after = snapshot(scratch)
+    if after != before:
+        changed = sorted(set(before.items()) ^ set(after.items()))
+        failures.append("tools/release, %s: changed %s" % (
+            name, sorted({path for path, _ in changed})))
+    if list(temporary.iterdir()) != [scratch]:
+        failures.append("tools/release, %s: wrote into TMPDIR: %s" % (
+            name, sorted(str(path) for path in temporary.iterdir())))
 
 
 def check_small_tools(source, failures):
@@ -349,7 +420,9 @@ def check_new_version_identity(tool, source, failures):
 def main():
     source = Path(sys.argv[1]).resolve()
     failures = []
-    with tempfile.TemporaryDirectory() as keyrings:
+    # The keyrings lie in a short folder of their own: gpg-agent's sockets, which lie in a keyring
+    # where /run/user has no folder for the user, take a path of 107 characters at most.
+    with tempfile.TemporaryDirectory(prefix="rpsls-", dir="/tmp") as keyrings:
         check_release(source, Path(keyrings), failures)
     check_small_tools(source, failures)
     check_doc_commands(source, failures)
