@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the CI scripts that install packages on this machine, so that two CI runs on one
 # machine take turns there instead of failing on dpkg's or apt's lock:
 #   apt_lock     waits, at most 30 minutes and saying so, until no other run installs
@@ -7,6 +8,7 @@
 # program holds dpkg's own lock.
 apt_lock_file=/run/lock/rpsls-ci-apt
 apt_lock_minutes=30
+# shellcheck disable=SC2034 # for the scripts that source this
 apt_options=(-o DPkg::Lock::Timeout=600)
 
 apt_lock() {

@@ -9,18 +9,24 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 install(TARGETS rpsls RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # On Windows the texts lie beside bin/ as .txt files with CR LF line ends, which every Windows
-# editor shows as lines.
-function(rpsls_install_windows_text source name)
-    file(READ "${source}" content)
+# editor shows as lines: the player's guide, followed by how to check the download with what
+# Windows has, and the changelog.
+function(rpsls_install_windows_text name)
+    set(content "")
+    foreach(source IN LISTS ARGN)
+        file(READ "${source}" part)
+        string(APPEND content "${part}")
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
+    endforeach()
     string(REPLACE "\n" "\r\n" content "${content}")
     file(WRITE "${PROJECT_BINARY_DIR}/${name}" "${content}")
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-                 "${PROJECT_SOURCE_DIR}/${source}")
     install(FILES "${PROJECT_BINARY_DIR}/${name}" DESTINATION .)
 endfunction()
 if(WIN32)
-    rpsls_install_windows_text(doc/README README.txt)
-    rpsls_install_windows_text(debian/changelog changelog.txt)
+    configure_file(windows/checking.txt.in checking.txt @ONLY)
+    rpsls_install_windows_text(README.txt "${PROJECT_SOURCE_DIR}/doc/README"
+                               "${PROJECT_BINARY_DIR}/checking.txt")
+    rpsls_install_windows_text(changelog.txt "${PROJECT_SOURCE_DIR}/debian/changelog")
     return()
 endif()
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "console/messages.hpp"
@@ -82,6 +84,25 @@ TEST(PlainLineAndPrompt, CarryNoColourAndOnlyLinesEndAndFlush) {
     const Written ask = writeOne(playAgainPrompt);
     EXPECT_EQ(ask.bytes, "Do you want to play another round? (y/n): ");
     EXPECT_EQ(ask.flushes, 0U);
+}
+
+// The man page quotes each question as the game asks it, without the colon that ends it and
+// without an example in parentheses: a question changed in one place alone fails here.
+TEST(ManPage, QuotesEachQuestionAsTheGameAsksIt) {
+    std::ifstream file(RPSLS_MAN_PAGE);
+    ASSERT_TRUE(file) << "cannot open " << RPSLS_MAN_PAGE;
+    std::stringstream page;
+    page << file.rdbuf();
+    for (const std::string& asked : {writeOne(targetPrompt).bytes, writeOne(choicePrompt).bytes,
+                                     writeOne(playAgainPrompt).bytes}) {
+        std::string question = asked.substr(0, asked.rfind(": "));
+        if (const auto example = question.find(" (e.g.,"); example != std::string::npos) {
+            question.erase(example);
+        }
+        EXPECT_NE(page.str().find("\n.B " + question + "\n"), std::string::npos)
+            << "the man page has no line \".B " << question << "\" for the game's question \""
+            << asked << "\"";
+    }
 }
 
 }  // namespace

@@ -87,6 +87,8 @@ NEEDS = {
     "--sign with a key whose secret part is missing": {"dpkg-parsechangelog", "gpg"},
     "--sign with an address of two keys that can sign": {"dpkg-parsechangelog", "gpg"},
     "--sign with a subkey that is not there": {"dpkg-parsechangelog", "gpg"},
+    "--sign with an address of an expired and a new key": {"dpkg-parsechangelog", "gpg"},
+    "--sign with a subkey named with !": {"dpkg-parsechangelog", "gpg"},
     "a tool of the release missing": {"dpkg-parsechangelog", "tools"},
     "a second release into one DIR": {"dpkg-parsechangelog", "namespace"},
     "run by root": {"dpkg-parsechangelog", "tools"},
@@ -147,9 +149,18 @@ def key_cases(keyrings):
     for name, expiry in (("Signer <signer@example.invalid>", "1d"),
                          ("Expired <expired@example.invalid>", "seconds=1"),
                          ("Twice <twice@example.invalid>", "1d"),
-                         ("Twice again <twice@example.invalid>", "1d")):
+                         ("Twice again <twice@example.invalid>", "1d"),
+                         ("Renewed once <renewed@example.invalid>", "seconds=1")):
         subprocess.run(gpg + ["--quick-gen-key", name, "ed25519", "sign", expiry], env=made,
                        check=True, stderr=subprocess.DEVNULL)
+    time.sleep(1.5)  # until the expired keys' second has passed
+    subprocess.run(gpg + ["--quick-gen-key", "Renewed <renewed@example.invalid>", "ed25519",
+                          "sign", "1d"], env=made, check=True, stderr=subprocess.DEVNULL)
+    renewed = fingerprints(made, "Renewed <renewed@example.invalid>")[0]
+    signer = fingerprints(made, "signer@example.invalid")[0]
+    subprocess.run(gpg + ["--quick-add-key", signer, "ed25519", "sign", "1d"], env=made,
+                   check=True, stderr=subprocess.DEVNULL)
+    subkey = fingerprints(made, "signer@example.invalid")[1]
     exported = subprocess.run(["gpg", "--batch", "--export", "signer@example.invalid"], env=made,
                               check=True, stdout=subprocess.PIPE).stdout
     subprocess.run(gpg + ["--import"], input=exported, check=True, stderr=subprocess.DEVNULL,
@@ -157,7 +168,6 @@ def key_cases(keyrings):
     for home in (full, public):
         subprocess.run(["gpgconf", "--kill", "gpg-agent"], check=True,
                        env=dict(os.environ, GNUPGHOME=str(home)))
-    time.sleep(1.5)  # until the expired key's second has passed
     return [
         ("--sign with an unknown key", ["--sign", "nobody@example.invalid", "{out}"],
          {"GNUPGHOME": str(full)}, None, 1,
@@ -172,11 +182,27 @@ def key_cases(keyrings):
         ("--sign with an address of two keys that can sign",
          ["--sign", "twice@example.invalid", "{out}"], {"GNUPGHOME": str(full)}, None, 1,
          "twice@example.invalid names 2 keys that can sign; name one by its fingerprint"),
+        # The key chosen is said before any other refusal, which these cases meet: a DIR that
+        # another release holds, or an earlier one where the machine allows no namespace.
+        ("--sign with an address of an expired and a new key",
+         ["--sign", "renewed@example.invalid", "{scratch}/locked"], {"GNUPGHOME": str(full)},
+         None, 1, "tools/release: signs with %s, of the key %s" % (renewed, renewed)),
+        ("--sign with a subkey named with !", ["--sign", subkey + "!", "{scratch}/locked"],
+         {"GNUPGHOME": str(full)}, None, 1,
+         "tools/release: signs with %s, of the key %s" % (subkey, signer)),
         ("--sign with a subkey that is not there",
          ["--sign", "0123456789ABCDEF0123456789ABCDEF01234567!", "{out}"],
          {"GNUPGHOME": str(full)}, None, 1,
          "gpg finds no key 0123456789ABCDEF0123456789ABCDEF01234567! in the keyring"),
     ]
+
+
+def fingerprints(environment, name):
+    """The fingerprints of the key that NAME names, its own and then its subkeys'."""
+    listing = subprocess.run(["gpg", "--batch", "--with-colons", "--with-subkey-fingerprint",
+                              "--list-keys", name], env=environment, check=True,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+    return [line.split(":")[9] for line in listing.splitlines() if line.startswith("fpr:")]
 
 
 def agent_running(environment):
@@ -317,6 +343,13 @@ def check_small_tools(source, failures):
                     guide.read_text() != (source / "doc" / "README").read_text():
                 failures.append("tools/render-guide guide.txt did not write the guide where its "
                                 "caller stands: %r" % got.stderr)
+            (scratch / "folder").mkdir()
+            got = run([str(source / "tools" / "render-guide"), "folder"], scratch)
+            if got.returncode != 2 or "is a folder" not in got.stderr or \
+                    list((scratch / "folder").iterdir()):
+                failures.append("tools/render-guide folder: status %d, %r, and in the folder %s"
+                                % (got.returncode, got.stderr,
+                                   list((scratch / "folder").iterdir())))
         # Every command answers --help with its usage, and refuses an option it does not take,
         # writing nothing.
         for tool in ("release", "build-record", "render-guide", "screenshot", "doc-commands",
@@ -346,6 +379,14 @@ DOCUMENT_FAULTS = [
     ("README.md", "```text output=series", "```text output=other", "which no test plays"),
     ("README.md", "```text output=series", "  ```text output=series",
      "stands at the left margin"),
+    ("windows/README.md", None, "# Windows\n\n```\nrpsls.exe\n```\n", "a block without a mark"),
+    ("doc/rpsls.6.in", "\n.SH EXAMPLES\n", "\n. nf\nrpsls\n. fi\n.SH EXAMPLES\n",
+     "a .nf display without a mark"),
+    ("doc/rpsls.6.in", "\n.SH EXAMPLES\n", "\n'EX\nrpsls\n'EE\n.SH EXAMPLES\n",
+     "a .EX display without a mark"),
+    ("tests/README", None, "How the tests run.\n", "neither reads nor leaves out"),
+    ("README.md", "```powershell untested=windows-powershell",
+     "```powershell untested=because", "which is none of UNTESTED"),
 ]
 
 
@@ -355,15 +396,28 @@ def check_doc_commands(source, failures):
         print("(no markdown_it for /usr/bin/python3 here: tools/doc-commands's cases are left "
               "out)")
         return
-    documents = ("README.md", "doc/DEVELOPING.md", "bench/README.md", ".ci/README.md",
-                 "debian/README.source", "doc/rpsls.6.in", "tools/doc-commands")
-    for document, old, new, refusal in DOCUMENT_FAULTS:
+    # The documents that tools/doc-commands reads or leaves out, and the tool: a copy without
+    # git, in which it reads every file of the tree.
+    documents = ["tools/doc-commands", "debian/README.source", "doc/README",
+                 "windows/checking.txt.in"] + [
+        str(path.relative_to(source)) for path in sorted(source.rglob("*"))
+        if path.suffix == ".md" or path.name.endswith(".6.in")]
+    documents = [name for name in documents if not name.startswith(("build/", "obj-"))]
+    for document, old, new, refusal in [(None, None, None, None)] + DOCUMENT_FAULTS:
         with tempfile.TemporaryDirectory() as scratch_name:
             scratch = Path(scratch_name)
             for name in documents:
                 (scratch / name).parent.mkdir(parents=True, exist_ok=True)
                 shutil.copy2(source / name, scratch / name)
-            text = (scratch / document).read_text()
+            got = run([str(scratch / "tools" / "doc-commands"), "check"], scratch)
+            if document is None:
+                # The copy as it is passes, so that each fault alone fails it.
+                if got.returncode != 0:
+                    failures.append("tools/doc-commands check on a copy of the documents: "
+                                    "status %d, %r" % (got.returncode, got.stderr))
+                continue
+            (scratch / document).parent.mkdir(parents=True, exist_ok=True)
+            text = (scratch / document).read_text() if (scratch / document).exists() else ""
             (scratch / document).write_text(text + new if old is None else
                                             text.replace(old, new, 1))
             got = run([str(scratch / "tools" / "doc-commands"), "check"], scratch)

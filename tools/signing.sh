@@ -4,10 +4,18 @@
 #
 # choose_signing_key, before the release's namespace, reads the public keyring alone, which
 # starts no gpg-agent: of the keys that KEY names, the one that can sign (not expired, revoked or
-# disabled, with a signing (sub)key whose secret part gpg-agent holds in the keyring), and its
-# newest signing subkey, or the subkey that KEY! names. Several such keys, or none, are refused.
-# Sets signing_fingerprint (the (sub)key that signs), primary_fingerprint and signer.
+# disabled, with a signing (sub)key whose secret part is in the keyring), and its newest signing
+# subkey, or the subkey that KEY! names. Several such keys, or none, are refused. It sets
+# signing_fingerprint (the (sub)key that signs), signing_keygrip, primary_fingerprint, signer (the
+# key's first user id) and public_key.
+#
+# In the namespace, every signature is made in a keyring of the release's own, in its /tmp: the
+# key's public part and the secret part of the (sub)key that signs, with a gpg-agent of the
+# release's own, which asks for the passphrase at the start and keeps it for the whole release.
+# So the user's keyring and agent are read and never written or asked (nothing in the namespace
+# can leave a lock in the keyring), and everything of the release's gpg ends with it.
 # shellcheck shell=bash
+# shellcheck disable=SC2154 # the variables of tools/release, which sources this
 
 gnupg_home=${GNUPGHOME:-$HOME/.gnupg}
 published_key=$top/debian/upstream/signing-key.asc
@@ -27,7 +35,7 @@ choose_signing_key() {
         $1 == "uid" && name == "" { name = $10; print "key", primary, key_validity, name }
         $1 == "grp" && usable(validity) && usable(key_validity) && capabilities ~ /s/ &&
             system("test -f \"" secrets "/" $10 ".key\"") == 0 {
-            print "signer", primary, created, fingerprint
+            print "signer", primary, created, fingerprint, $10
         }' <<<"$listing")
     if [[ $key == *! ]]; then
         line=$(awk -v wanted="${key%!}" '$1 == "signer" && toupper($4) == toupper(wanted)' \
@@ -36,7 +44,7 @@ choose_signing_key() {
             refuse "gpg cannot sign with the subkey $key: none of the keyring's signing" \
                 "(sub)keys that is valid and has its secret part there has that fingerprint"
         fi
-        read -r _ primary_fingerprint _ signing_fingerprint <<<"$line"
+        read -r _ primary_fingerprint _ signing_fingerprint signing_keygrip <<<"$line"
     else
         primaries=$(awk '$1 == "signer" { print $2 }' <<<"$keys" | LC_ALL=C sort -u)
         if [[ -z $primaries ]]; then
@@ -54,10 +62,10 @@ choose_signing_key() {
         fi
         primary_fingerprint=$primaries
         # gpg's choice: the newest of the key's signing (sub)keys.
-        signing_fingerprint=$(awk -v key="$primary_fingerprint" \
-            '$1 == "signer" && $2 == key { print $3, $4 }' <<<"$keys" | sort -n | tail -n 1 |
-            cut -d' ' -f2)
+        read -r _ signing_fingerprint signing_keygrip < <(awk -v key="$primary_fingerprint" \
+            '$1 == "signer" && $2 == key { print $3, $4, $5 }' <<<"$keys" | sort -n | tail -n 1)
     fi
+    public_key=$(gpg --batch --armor --export "$primary_fingerprint")
     signer=$(awk -v key="$primary_fingerprint" '$1 == "key" && $2 == key {
         $1 = ""; $2 = ""; $3 = ""; sub(/^ +/, ""); print; exit }' <<<"$keys")
 }
@@ -79,26 +87,26 @@ say_signing_key() {
     fi
 }
 
-# In the namespace: the key signs a line of nothing, by which gpg-agent's pinentry asks for a
-# passphrase now. Where no agent runs, the release starts one that keeps the passphrase for the
-# whole release and ends with it; a running agent stays, and forgets by its own settings.
+# In the namespace: the release's keyring and agent, and a line of nothing signed, for which the
+# agent's pinentry asks for the passphrase now. Where /run/user holds the user's gpg sockets, the
+# namespace has a folder of its own there.
 unlock_signing_key() {
-    local answer ttl max status
-    answer=$(as_user gpg-connect-agent --no-autostart 'GETINFO pid' /bye 2>/dev/null || true)
-    if [[ $answer != "D "* ]]; then
-        as_user gpg-agent --daemon --default-cache-ttl 86400 --max-cache-ttl 86400 >/dev/null
-        agent_started=yes
-    else
-        read -r ttl max < <(as_user gpgconf --list-options gpg-agent | awk -F: '
-            $1 == "default-cache-ttl" { ttl = ($10 != "" ? $10 : $8) }
-            $1 == "max-cache-ttl" { max = ($10 != "" ? $10 : $8) }
-            END { print ttl + 0, max + 0 }')
-        if ((ttl < 1800 || max < 1800)); then
-            echo "tools/release: your gpg-agent forgets a passphrase ${ttl} s after its last" \
-                 "use, and a release can take longer: it may ask again when the release signs" \
-                 "(default-cache-ttl and max-cache-ttl in gpg-agent.conf set it)" >&2
-        fi
+    local home=$work/gnupg sockets status
+    sockets=/run/user/$(id -u)/gnupg
+    as_user mkdir -m 700 "$home" "$home/private-keys-v1.d"
+    as_user cp -- "$gnupg_home/private-keys-v1.d/$signing_keygrip.key" "$home/private-keys-v1.d/"
+    if [[ -f $gnupg_home/gpg-agent.conf ]]; then
+        as_user cp -- "$gnupg_home/gpg-agent.conf" "$home/"
     fi
+    export GNUPGHOME=$home
+    if [[ -d ${sockets%/gnupg} ]]; then
+        as_user mkdir -p -m 700 -- "$sockets"
+        as_root mount -t tmpfs -o "mode=700,uid=$(id -u),gid=$(id -g)" tmpfs "$sockets"
+    fi
+    as_user gpg-agent --daemon --default-cache-ttl 86400 --max-cache-ttl 86400 >/dev/null
+    # shellcheck disable=SC2034 # tools/release's cleanup ends the agent
+    agent_started=yes
+    as_user gpg --batch --quiet --import <<<"$public_key"
     if ! status=$(echo | as_user gpg --batch --status-fd 1 --local-user "$signing_fingerprint!" \
         --detach-sign --output /dev/null 2>"$work/unlock.log"); then
         refuse "gpg cannot sign with the key $key:"$'\n'"$(cat "$work/unlock.log")"
@@ -115,7 +123,7 @@ unlock_signing_key() {
 # uscan verifies.
 sign_upload() {
     local changes
-    cd "$system$stage"
+    cd "$system$stage" || exit
     for changes in rpsls_"$version"_{source,amd64,arm64}.changes; do
         as_user debsign --no-conf -k"$signing_fingerprint!" --re-sign "$changes"
     done
@@ -125,7 +133,7 @@ sign_upload() {
 
 # A detached, ASCII-armoured signature of SHA256SUMS, which lists every other file.
 sign_sums() {
-    cd "$system$stage"
+    cd "$system$stage" || exit
     as_user gpg --batch --local-user "$signing_fingerprint!" --armor --detach-sign \
         --output SHA256SUMS.asc SHA256SUMS
 }
@@ -134,7 +142,7 @@ sign_sums() {
 # check them: each must be by exactly the (sub)key that signed.
 check_signatures() {
     local signed status
-    cd "$system$stage"
+    cd "$system$stage" || exit
     as_user dscverify --no-conf --no-default-keyrings --keyring "$work/signer.gpg" \
         rpsls_"$version"_*.changes
     for signed in *.dsc *.buildinfo *.changes SHA256SUMS.asc "rpsls-$version.tar.gz.asc"; do

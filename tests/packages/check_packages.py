@@ -21,7 +21,8 @@ whose times go in steps of two seconds, still dates its members within the step 
   nothing but the missing copyright file, and hardening-check passes the executable (the
   portable archives' static PIEs go to check_elf.py instead, as hardening-check misreads them).
 - rpsls-VERSION-windows-x86_64.zip: one top-level folder of that name with bin/rpsls.exe,
-  README.txt and changelog.txt, the texts with CR LF line ends.
+  README.txt and changelog.txt, the texts with CR LF line ends; README.txt ends with the lines by
+  which a Windows player checks the zip, those of README.md's PowerShell block, the zip named.
 - rpsls-VERSION.tar.gz: the source release, one folder rpsls-VERSION/ with the build files,
   .gitignore and debian/, and nothing of build/ or .git.
 - rpsls_VERSION.dsc: the Debian source package, which lintian passes but for the missing
@@ -252,9 +253,24 @@ def check_zip(path, version, epoch, *_):
             raise Failure("files %s" % sorted(files))
         if not archive.read(names["bin/rpsls.exe"]).startswith(b"MZ"):
             raise Failure("bin/rpsls.exe is no Windows executable")
-        check_readme(check_windows_text(archive.read(names["README.txt"]), "README.txt"))
+        readme = check_windows_text(archive.read(names["README.txt"]), "README.txt")
+        check_readme(readme)
+        zip_name = "rpsls-%s-windows-x86_64.zip" % version
+        for line in windows_check_lines():
+            if ("     " + line.replace("FILE", zip_name)).encode() not in readme:
+                raise Failure("README.txt lacks README.md's PowerShell line %r for %s"
+                              % (line, zip_name))
         changelog = check_windows_text(archive.read(names["changelog.txt"]), "changelog.txt")
         check_changelog(changelog.decode("utf-8"), version)
+
+
+def windows_check_lines():
+    """The lines of README.md's PowerShell block, by which a Windows player checks a download."""
+    readme = (Path(__file__).resolve().parents[2] / "README.md").read_text(encoding="utf-8")
+    block = re.search(r"^```powershell [^\n]*\n(.*?)^```$", readme, re.M | re.S)
+    if not block:
+        raise Failure("README.md has no PowerShell block")
+    return block.group(1).splitlines()
 
 
 def check_for(name, version):
