@@ -387,6 +387,8 @@ DOCUMENT_FAULTS = [
     ("tests/README", None, "How the tests run.\n", "neither reads nor leaves out"),
     ("README.md", "```powershell untested=windows-powershell",
      "```powershell untested=because", "which is none of UNTESTED"),
+    ("README.md", "Signing key: none published yet", "Signing key: 0123456789ABCDEF",
+     "but there is no debian/upstream/signing-key.asc"),
 ]
 
 
@@ -424,6 +426,7 @@ def check_doc_commands(source, failures):
             if got.returncode != 1 or refusal not in got.stderr:
                 failures.append("tools/doc-commands check on %s with %r: status %d, %r"
                                 % (document, new, got.returncode, got.stderr))
+    check_published_key(documents, source, failures)
     tool = str(source / "tools" / "doc-commands")
     for arguments in (["kind"], ["commands"], ["commands", "--set"],
                       ["commands", "--set", "NAME", "test"], ["commands", "no-such-group"]):
@@ -436,6 +439,41 @@ def check_doc_commands(source, failures):
     if "rpsls-1.2.3.tar.gz" not in got.stdout:
         failures.append("tools/doc-commands did not put VERSION in: %r" % got.stdout)
     check_new_version_identity(tool, source, failures)
+
+
+def check_published_key(documents, source, failures):
+    """Once the owner publishes a key as the guide says, the README's line names its fingerprint,
+    and another fingerprint there fails the check."""
+    if not shutil.which("gpg"):
+        print("(no gpg here: the case of a published key is left out)")
+        return
+    with tempfile.TemporaryDirectory(prefix="rpsls-", dir="/tmp") as scratch_name:
+        scratch = Path(scratch_name)
+        for name in documents:
+            (scratch / name).parent.mkdir(parents=True, exist_ok=True)
+            shutil.copy2(source / name, scratch / name)
+        keyring = scratch / "keyring"
+        keyring.mkdir(mode=0o700)
+        made = dict(os.environ, GNUPGHOME=str(keyring))
+        subprocess.run(["gpg", "--batch", "--quiet", "--passphrase", "", "--quick-gen-key",
+                        "Owner <owner@example.invalid>", "ed25519", "sign", "1d"], env=made,
+                       check=True, stderr=subprocess.DEVNULL)
+        fingerprint = fingerprints(made, "owner@example.invalid")[0]
+        (scratch / "debian" / "upstream").mkdir()
+        (scratch / "debian" / "upstream" / "signing-key.asc").write_bytes(subprocess.run(
+            ["gpg", "--batch", "--armor", "--export", fingerprint], env=made, check=True,
+            stdout=subprocess.PIPE).stdout)
+        subprocess.run(["gpgconf", "--kill", "gpg-agent"], env=made, check=True)
+        readme = scratch / "README.md"
+        text = readme.read_text()
+        for line, status in ((fingerprint, 0), ("0" * 40, 1), ("none published yet", 1)):
+            readme.write_text(text.replace("Signing key: none published yet",
+                                           "Signing key: " + line))
+            got = run([str(scratch / "tools" / "doc-commands"), "check"], scratch)
+            if got.returncode != status:
+                failures.append("tools/doc-commands check with a published key and the README's "
+                                "line \"Signing key: %s\": status %d, %r"
+                                % (line, got.returncode, got.stderr))
 
 
 def check_new_version_identity(tool, source, failures):
