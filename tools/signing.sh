@@ -109,6 +109,10 @@ unlock_signing_key() {
     as_user gpg --batch --quiet --import <<<"$public_key"
     if ! status=$(echo | as_user gpg --batch --status-fd 1 --local-user "$signing_fingerprint!" \
         --detach-sign --output /dev/null 2>"$work/unlock.log"); then
+        if [[ ! -t 0 ]]; then
+            echo "(standard input is no terminal, where pinentry would ask for a passphrase)" \
+                >>"$work/unlock.log"
+        fi
         refuse "gpg cannot sign with the key $key:"$'\n'"$(cat "$work/unlock.log")"
     fi
     if [[ $(awk '$2 == "SIG_CREATED" { print $NF }' <<<"$status") != "$signing_fingerprint" ]]
