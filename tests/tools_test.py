@@ -7,10 +7,9 @@ and tools/release must refuse it with its words and its status before it makes a
 nothing in TMPDIR (a folder whose path is 100 characters long), the checkout unchanged, and no
 gpg-agent left running. The checkout is a git one where git is installed; the cases that reach
 the changelog need dpkg-parsechangelog (dpkg-dev), the git case git, the key cases gpg, and the
-case of a second release into one DIR the release's namespace (an ordinary user with sub-ids, the
-release's tools and its memory): where one is missing (a machine with a group's install line
-alone, a packager's build, or root) those cases are left out and the test says so, and the others
-run. tools/build-record and tools/no-cmake-warning must fail on a missing input, and
+cases of a missing tool and of root the release's own tools: where one is missing (a machine with
+a group's install line alone, or a packager's build) those cases are left out and the test says
+so, and the others run. tools/build-record and tools/no-cmake-warning must fail on a missing input, and
 tools/render-guide must write where its caller stands and refuse a folder. tools/doc-commands, in
 a copy of the documents with one fault planted in each, must refuse every block that it cannot
 run or mark (where /usr/bin/python3 has markdown_it), and the guide's lines for a new version
@@ -21,7 +20,6 @@ Usage: tools_test.py SOURCE_DIR
 
 import fcntl
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -70,8 +68,7 @@ def rewrite_changelog(folder, old, new):
 
 
 # The cases that reach the changelog, and what they need beyond what every case needs: "gpg"
-# for the key cases, and "namespace" for those that reach the release's namespace, which needs an
-# ordinary user with sub-ids, the release's tools and its memory.
+# for the key cases, and "tools" for those that reach the release's own tools.
 NEEDS = {
     "an UNRELEASED entry": {"dpkg-parsechangelog"},
     "an entry in another name": {"dpkg-parsechangelog"},
@@ -90,7 +87,7 @@ NEEDS = {
     "--sign with an address of an expired and a new key": {"dpkg-parsechangelog", "gpg"},
     "--sign with a subkey named with !": {"dpkg-parsechangelog", "gpg"},
     "a tool of the release missing": {"dpkg-parsechangelog", "tools"},
-    "a second release into one DIR": {"dpkg-parsechangelog", "namespace"},
+    "a second release into one DIR": {"dpkg-parsechangelog"},
     "run by root": {"dpkg-parsechangelog", "tools"},
 }
 LONG_TMPDIR = 100
@@ -129,12 +126,11 @@ def release_cases(is_root):
         ("a tool of the release missing", ["{out}"], {"PATH": "{scratch}/without-mmdebstrap"},
          None, 1, "needs mmdebstrap, which doc/DEVELOPING.md's"),
     ]
+    cases.append(("a second release into one DIR", ["{scratch}/locked"], {}, None, 1,
+                  "another release is writing into {scratch}/locked"))
     if is_root:
         cases.append(("run by root", ["{out}"], {}, None, 1,
                       "runs as an ordinary user, not as root"))
-    else:
-        cases.append(("a second release into one DIR", ["{scratch}/locked"], {}, None, 1,
-                      "another release is writing into {scratch}/locked"))
     return cases
 
 
@@ -182,8 +178,7 @@ def key_cases(keyrings):
         ("--sign with an address of two keys that can sign",
          ["--sign", "twice@example.invalid", "{out}"], {"GNUPGHOME": str(full)}, None, 1,
          "twice@example.invalid names 2 keys that can sign; name one by its fingerprint"),
-        # The key chosen is said before any other refusal, which these cases meet: a DIR that
-        # another release holds, or an earlier one where the machine allows no namespace.
+        # The key chosen is said before the refusal of a DIR that another release holds.
         ("--sign with an address of an expired and a new key",
          ["--sign", "renewed@example.invalid", "{scratch}/locked"], {"GNUPGHOME": str(full)},
          None, 1, "tools/release: signs with %s, of the key %s" % (renewed, renewed)),
@@ -220,24 +215,6 @@ def release_tools():
                                                 "setpriv", "flock", "newuidmap", "newgidmap"))
 
 
-def namespace_possible(source):
-    """Whether this user can reach the release's namespace: an ordinary user with sub-ids, the
-    release's tools, and the memory that it asks."""
-    if hasattr(os, "geteuid") and os.geteuid() == 0:
-        return False
-    script = (source / "tools" / "release").read_text()
-    asked = int(re.search(r"\bmemory_needed=(\d+)", script).group(1))
-    with open("/proc/meminfo") as meminfo:
-        free = sum(int(line.split()[1]) for line in meminfo
-                   if line.startswith(("MemAvailable:", "SwapFree:"))) // 1024
-    if free < asked or not release_tools():
-        return False
-    return subprocess.run(["unshare", "--map-user=%d" % os.getuid(), "--map-users=auto",
-                           "--map-group=%d" % os.getgid(), "--map-groups=auto", "true"],
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                          check=False).returncode == 0
-
-
 def path_without(folder, tool):
     """A folder of links to every command on PATH but TOOL, for a PATH that lacks it."""
     folder.mkdir()
@@ -255,7 +232,7 @@ def check_release(source, keyrings, failures):
     cases = release_cases(is_root)
     if shutil.which("gpg"):
         cases += key_cases(keyrings)
-    has = {"namespace": namespace_possible(source), "tools": release_tools()}
+    has = {"tools": release_tools()}
     missing = {tool for needed in NEEDS.values() for tool in needed
                if not has.get(tool, shutil.which(tool))}
     if missing:
