@@ -2,18 +2,20 @@
 """The maintainer's tools refuse a wrong start at once and leave their user's files as they were.
 
 tools/release runs in a throwaway checkout that holds what it reads before it builds (tools/,
-cmake/, debian/) and a file of the user's that git does not track; each case makes one mistake,
-and tools/release must refuse it with its words and its status before it makes anything: no DIR,
+cmake/, debian/) and a file of the user's that git does not track; each case makes one mistake, and
+tools/release must refuse it with its words and its status before it makes anything: no DIR,
 nothing in TMPDIR (a folder whose path is 100 characters long), the checkout unchanged, and no
-gpg-agent left running. The checkout is a git one where git is installed; the cases that reach
-the changelog need dpkg-parsechangelog (dpkg-dev), the git case git, the key cases gpg, and the
-cases of a missing tool and of root the release's own tools: where one is missing (a machine with
-a group's install line alone, or a packager's build) those cases are left out and the test says
-so, and the others run. tools/build-record and tools/no-cmake-warning must fail on a missing input, and
-tools/render-guide must write where its caller stands and refuse a folder. tools/doc-commands, in
-a copy of the documents with one fault planted in each, must refuse every block that it cannot
-run or mark (where /usr/bin/python3 has markdown_it), and the guide's lines for a new version
-must give git an identity where it has none and keep one that is set.
+gpg-agent left running. The checkout is a git one where git is installed; the cases that reach the
+changelog need dpkg-parsechangelog (dpkg-dev), the git case git, the key cases gpg, and the cases
+of a missing tool, of TMPDIR and of root the release's own tools: where one is missing (a machine
+with a group's install line alone, or a packager's build) those cases are left out and the test
+says so, and the others run. A TMPDIR that is missing, not writable, has a blank or lies in the
+tree is the caller's alone: the release refuses none of them, and goes on to its next check.
+tools/build-record and tools/no-cmake-warning must fail on a missing input, and tools/render-guide
+must write where its caller stands and refuse a folder. tools/doc-commands, in a copy of the
+documents with one fault planted in each, must refuse every block that it cannot run or mark (where
+/usr/bin/python3 has markdown_it), and the guide's lines for a new version must give git an
+identity where it has none and keep one that is set.
 
 Usage: tools_test.py SOURCE_DIR
 """
@@ -87,6 +89,10 @@ NEEDS = {
     "--sign with an address of an expired and a new key": {"dpkg-parsechangelog", "gpg"},
     "--sign with a subkey named with !": {"dpkg-parsechangelog", "gpg"},
     "a tool of the release missing": {"dpkg-parsechangelog", "tools"},
+    "TMPDIR missing": {"dpkg-parsechangelog", "tools"},
+    "TMPDIR with a blank": {"dpkg-parsechangelog", "tools"},
+    "TMPDIR not writable": {"dpkg-parsechangelog", "tools"},
+    "TMPDIR in the source tree": {"dpkg-parsechangelog", "tools"},
     "a second release into one DIR": {"dpkg-parsechangelog"},
     "run by root": {"dpkg-parsechangelog", "tools"},
 }
@@ -126,6 +132,15 @@ def release_cases(is_root):
         ("a tool of the release missing", ["{out}"], {"PATH": "{scratch}/without-mmdebstrap"},
          None, 1, "needs mmdebstrap, which doc/DEVELOPING.md's"),
     ]
+    # The builds' TMPDIR is the release's own: whatever the caller's is, the release neither
+    # refuses it nor writes there, and goes on to the check after DIR's, of its tools.
+    for name, temporary in (("TMPDIR missing", "{scratch}/missing"),
+                            ("TMPDIR with a blank", "{scratch}/a blank"),
+                            ("TMPDIR not writable", "{scratch}/read-only"),
+                            ("TMPDIR in the source tree", "{checkout}/debian")):
+        cases.append((name, ["{out}"], {"TMPDIR": temporary,
+                                        "PATH": "{scratch}/without-mmdebstrap"},
+                      None, 1, "needs mmdebstrap, which doc/DEVELOPING.md's"))
     cases.append(("a second release into one DIR", ["{scratch}/locked"], {}, None, 1,
                   "another release is writing into {scratch}/locked"))
     if is_root:
@@ -257,11 +272,12 @@ def check_release_case(source, scratch, temporary, name, arguments, changes, cha
     checkout = scratch / "checkout"
     checkout.mkdir()
     make_checkout(source, checkout, with_git)
-    for folder in ("here", "full", "locked"):
+    for folder in ("here", "full", "locked", "a blank"):
         (scratch / folder).mkdir()
+    (scratch / "read-only").mkdir(mode=0o555)
     (scratch / "full" / "mine").write_text("the user's\n")
     (scratch / "file").write_text("the user's\n")
-    if name == "a tool of the release missing":
+    if "PATH" in changes:
         path_without(scratch / "without-mmdebstrap", "mmdebstrap")
     if change:
         change(checkout)
