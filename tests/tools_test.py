@@ -23,6 +23,7 @@ Usage: tools_test.py SOURCE_DIR
 import fcntl
 import os
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -39,13 +40,18 @@ def run(command, cwd, environment=None):
 
 
 def snapshot(folder):
-    """Every path below folder with its mode and contents, git's own data aside."""
+    """Every path below folder with its mode and contents (a link's, its target), git's own data
+    aside."""
     found = {}
     for path in sorted(Path(folder).rglob("*")):
         if ".git" in path.relative_to(folder).parts:
             continue
-        found[str(path.relative_to(folder))] = (path.lstat().st_mode, path.read_bytes()
-                                                if path.is_file() else b"")
+        mode = path.lstat().st_mode
+        if stat.S_ISLNK(mode):
+            contents = os.readlink(path).encode()
+        else:
+            contents = path.read_bytes() if stat.S_ISREG(mode) else b""
+        found[str(path.relative_to(folder))] = (mode, contents)
     return found
 
 
