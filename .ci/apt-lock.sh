@@ -3,6 +3,9 @@
 # machine take turns there instead of failing on dpkg's or apt's lock:
 #   apt_lock     waits, at most 30 minutes and saying so, until no other run installs
 #   apt_unlock   lets the next run install
+#   install_as_root
+#                runs the lines on its standard input that start with sudo (a document's lines
+#                that install), without sudo, as root and in turn: for a user who has no sudo
 # The lock is a file of its own in /run/lock (the lock of flock(1), which goes with the process
 # that holds it, however it ends). apt_options make apt wait too, for 10 minutes, where another
 # program holds dpkg's own lock.
@@ -28,4 +31,10 @@ apt_lock() {
 
 apt_unlock() {
     exec {apt_lock_fd}>&-
+}
+
+install_as_root() {
+    apt_lock
+    { grep '^sudo ' || true; } | sed 's/\bsudo //g' | bash -e -o pipefail >/dev/null
+    apt_unlock
 }

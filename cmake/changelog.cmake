@@ -1,4 +1,4 @@
-# The one reader of debian/changelog. The release is described once, by its newest entry: its
+# The builds' reader of debian/changelog. The release is described once, by its newest entry: its
 # version is the project's version, and the moment in its trailer line, in whatever time zone dch
 # wrote it, gives the man page's date (RPSLS_RELEASE_DATE, in UTC) and every time stamp in the
 # packages (RPSLS_SOURCE_DATE_EPOCH), as debhelper takes it for the .deb; SOURCE_DATE_EPOCH,

@@ -1,10 +1,9 @@
 #!/usr/bin/env python3
-"""Tests of cmake/changelog.cmake, the one reader of debian/changelog, on changelogs written here:
-the moment of the newest entry's trailer in any time zone, as seconds since 1970 and as a UTC
-date; SOURCE_DATE_EPOCH in its place; a malformed trailer, or one whose moment the calendar
-lacks, refused with its line; and a version of another form refused. Python's
-own date arithmetic is the reference, and so is dpkg-parsechangelog, debhelper's reader, where
-it is installed.
+"""Tests of cmake/changelog.cmake, the builds' reader of debian/changelog, on changelogs written
+here: the moment of the newest entry's trailer in any time zone, as seconds since 1970 and as a UTC
+date; SOURCE_DATE_EPOCH in its place; a malformed trailer, or one whose moment the calendar lacks,
+refused with its line; and a version of another form refused. Python's own date arithmetic is the
+reference, and so is dpkg-parsechangelog, debhelper's reader, where it is installed.
 
 Usage: changelog_test.py CMAKE READER
 """

@@ -95,13 +95,14 @@ NEEDS = {
     "--sign with an address of an expired and a new key": {"dpkg-parsechangelog", "gpg"},
     "--sign with a subkey named with !": {"dpkg-parsechangelog", "gpg"},
     "a tool of the release missing": {"dpkg-parsechangelog", "tools"},
-    "TMPDIR missing": {"dpkg-parsechangelog", "tools"},
-    "TMPDIR with a blank": {"dpkg-parsechangelog", "tools"},
-    "TMPDIR not writable": {"dpkg-parsechangelog", "tools"},
-    "TMPDIR in the source tree": {"dpkg-parsechangelog", "tools"},
     "a second release into one DIR": {"dpkg-parsechangelog"},
     "run by root": {"dpkg-parsechangelog", "tools"},
 }
+# The caller's TMPDIR, which the release neither refuses nor writes in, whatever it is.
+TMPDIRS = {"TMPDIR missing": "{scratch}/missing", "TMPDIR with a blank": "{scratch}/a blank",
+           "TMPDIR not writable": "{scratch}/read-only",
+           "TMPDIR in the source tree": "{checkout}/debian"}
+NEEDS.update({name: {"dpkg-parsechangelog", "tools"} for name in TMPDIRS})
 LONG_TMPDIR = 100
 
 
@@ -138,12 +139,9 @@ def release_cases(is_root):
         ("a tool of the release missing", ["{out}"], {"PATH": "{scratch}/without-mmdebstrap"},
          None, 1, "needs mmdebstrap, which doc/DEVELOPING.md's"),
     ]
-    # The builds' TMPDIR is the release's own: whatever the caller's is, the release neither
-    # refuses it nor writes there, and goes on to the check after DIR's, of its tools.
-    for name, temporary in (("TMPDIR missing", "{scratch}/missing"),
-                            ("TMPDIR with a blank", "{scratch}/a blank"),
-                            ("TMPDIR not writable", "{scratch}/read-only"),
-                            ("TMPDIR in the source tree", "{checkout}/debian")):
+    # The builds' TMPDIR is the release's own: whatever the caller's is, the release goes on to
+    # the check after DIR's, of its tools.
+    for name, temporary in TMPDIRS.items():
         cases.append((name, ["{out}"], {"TMPDIR": temporary,
                                         "PATH": "{scratch}/without-mmdebstrap"},
                       None, 1, "needs mmdebstrap, which doc/DEVELOPING.md's"))
